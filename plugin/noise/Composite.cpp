@@ -1,0 +1,148 @@
+// Per-pixel output: the twelve composite modes, written once as a kernel over
+// the channel type and instantiated for 8- and 16-bit channels.
+#include <cstdint>
+#include <cstring>
+
+#include "FractalNoiseFilter.h"
+#include "HSV.h"
+
+namespace {
+
+template <typename T>
+struct CHANNEL;
+
+template <>
+struct CHANNEL<uint8_t> {
+    static constexpr SInt32 kFull = 255;
+    static void ToHSV(SInt32& h, SInt32& s, SInt32& v, SInt32 r, SInt32 g, SInt32 b) { RGB32toHSV(h, s, v, r, g, b); }
+    static void FromHSV(SInt32& r, SInt32& g, SInt32& b, SInt32 h, SInt32 s, SInt32 v) { HSVtoRGB32(r, g, b, h, s, v); }
+};
+
+template <>
+struct CHANNEL<uint16_t> {
+    static constexpr SInt32 kFull = 65535;
+    static void ToHSV(SInt32& h, SInt32& s, SInt32& v, SInt32 r, SInt32 g, SInt32 b) { RGB64toHSV(h, s, v, r, g, b); }
+    static void FromHSV(SInt32& r, SInt32& g, SInt32& b, SInt32 h, SInt32 s, SInt32 v) { HSVtoRGB64(r, g, b, h, s, v); }
+};
+
+// Host rows promise no alignment for 16-bit elements, so every access copies.
+template <typename T>
+SInt32 Load(const unsigned char* pixel, SInt32 index)
+{
+    T value;
+    std::memcpy(&value, pixel + index * SInt32(sizeof(T)), sizeof(T));
+    return SInt32(value);
+}
+
+template <typename T>
+void Store(unsigned char* pixel, SInt32 index, SInt32 value)
+{
+    const T stored = T(value);
+    std::memcpy(pixel + index * SInt32(sizeof(T)), &stored, sizeof(T));
+}
+
+inline SInt32 Clamp(SInt32 value, SInt32 hi)
+{
+    return value < 0 ? 0 : (value > hi ? hi : value);
+}
+
+template <typename T>
+void Composite(SInt32 mode, unsigned char* pixel, float v, double o, const SInt32 (&colour)[3],
+               const SInt32 (&index)[3], SInt32 alphaIndex)
+{
+    constexpr SInt32 M = CHANNEL<T>::kFull;
+    constexpr double dM = double(M);
+
+    // Out-of-range strengths would carry the blends outside 0..M, and NaN
+    // would reach an integer conversion; both are held here.
+    if (!(v >= 0.0f))
+        v = 0.0f;
+    else if (v > 1.0f)
+        v = 1.0f;
+    if (!(o >= 0.0))
+        o = 0.0;
+    else if (o > 1.0)
+        o = 1.0;
+
+    const double m = double(v) * o;
+    const double k = 1.0 - m;
+    auto blend = [m, k](SInt32 x, SInt32 c0) { return SInt32((double(x) * m) + (double(c0) * k)); };
+
+    // Applies f(C, c0) to red, green and blue in that order.
+    auto perChannel = [&](auto f) {
+        for (int i = 0; i < 3; ++i)
+            Store<T>(pixel, index[i], f(colour[i], Load<T>(pixel, index[i])));
+    };
+
+    switch (mode) {
+    case COMPOSITE_SRC_COPY:
+        perChannel([&](SInt32 C, SInt32 c0) { return blend(C, c0); });
+        break;
+    case COMPOSITE_OVERWRITE:
+        Store<T>(pixel, alphaIndex, SInt32(m * dM));
+        perChannel([](SInt32 C, SInt32) { return C; });
+        break;
+    case COMPOSITE_ALPHA:
+        Store<T>(pixel, alphaIndex, SInt32((m + (1.0 - o)) * double(Load<T>(pixel, alphaIndex))));
+        break;
+    case COMPOSITE_BRIGHTNESS: {
+        const SInt32 d = SInt32(((m + m) - o) * dM);
+        perChannel([d](SInt32, SInt32 c0) { return Clamp(c0 + d, M); });
+        break;
+    }
+    case COMPOSITE_SATURATION: {
+        SInt32 h, s, val, rgb[3];
+        CHANNEL<T>::ToHSV(h, s, val, Load<T>(pixel, index[0]), Load<T>(pixel, index[1]), Load<T>(pixel, index[2]));
+        s = Clamp(s + SInt32(((m + m) - o) * 65535.0), 65535);
+        CHANNEL<T>::FromHSV(rgb[0], rgb[1], rgb[2], h, s, val);
+        for (int i = 0; i < 3; ++i)
+            Store<T>(pixel, index[i], rgb[i]);
+        break;
+    }
+    case COMPOSITE_ADD_PIN:
+        perChannel([m](SInt32 C, SInt32 c0) {
+            const SInt32 c = c0 + SInt32(double(C) * m);
+            return c > M ? M : c;
+        });
+        break;
+    case COMPOSITE_ADD_MAX:
+        perChannel([&](SInt32 C, SInt32 c0) { return C > c0 ? blend(C, c0) : c0; });
+        break;
+    case COMPOSITE_ADD_MIN:
+        perChannel([&](SInt32 C, SInt32 c0) { return C < c0 ? blend(C, c0) : c0; });
+        break;
+    case COMPOSITE_SUB_PIN:
+        perChannel([m](SInt32 C, SInt32 c0) {
+            const SInt32 c = c0 - SInt32(double(C) * m);
+            return c < 0 ? 0 : c;
+        });
+        break;
+    case COMPOSITE_ABSOLUTE_VALUE:
+        perChannel([&](SInt32 C, SInt32 c0) { return blend(C > c0 ? C - c0 : c0 - C, c0); });
+        break;
+    case COMPOSITE_MULTIPLICATION:
+        perChannel([&](SInt32 C, SInt32 c0) { return blend(SInt32(UInt32(C) * UInt32(c0) / UInt32(M)), c0); });
+        break;
+    case COMPOSITE_SCREEN:
+        perChannel([&](SInt32 C, SInt32 c0) {
+            return blend(SInt32(UInt32(M) - UInt32(M - C) * UInt32(M - c0) / UInt32(M)), c0);
+        });
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void CFractalNoiseFilter::OutputPixel32(SInt32 nComposite, unsigned char* pPixel, float v, double o, SInt32 R,
+                                        SInt32 G, SInt32 B, SInt32 ia, SInt32 ir, SInt32 ig, SInt32 ib)
+{
+    Composite<uint8_t>(nComposite, pPixel, v, o, {R, G, B}, {ir, ig, ib}, ia);
+}
+
+void CFractalNoiseFilter::OutputPixel64(SInt32 nComposite, unsigned char* pPixel, float v, double o, SInt32 R,
+                                        SInt32 G, SInt32 B, SInt32 ia, SInt32 ir, SInt32 ig, SInt32 ib)
+{
+    Composite<uint16_t>(nComposite, pPixel, v, o, {R, G, B}, {ir, ig, ib}, ia);
+}

@@ -1,0 +1,120 @@
+#include "FractalEvaluator.h"
+
+#include <cmath>
+
+#include "FractalNoiseFilter.h"
+
+FRACTAL_TIME_POSITION FractalTimePosition(double dTime, SInt32 nRepeatTime)
+{
+    const double period = double(nRepeatTime);
+    double r = std::fmod(dTime / 100.0, period);
+    if (r < 0.0)
+        r = r + period;
+    // A remainder a hair below zero rounds up to the period itself, one slice
+    // past the loop; it is the loop's start.
+    if (r >= period)
+        r = 0.0;
+    FRACTAL_TIME_POSITION pos;
+    pos.t0 = SInt32(r);
+    pos.ft = float(r - double(pos.t0));
+    pos.t1 = pos.t0 + 1 == nRepeatTime ? 0 : pos.t0 + 1;
+    pos.ft1 = pos.ft - 1.0f;
+    return pos;
+}
+
+float CFractalNoiseFilter::CalcNoise(double x, double y, SInt32 nRepeatX, SInt32 nRepeatY, SInt32 nOctaves,
+                                     float flGain, const CLatticeNoise& lattice, SInt32 t0, float ft, SInt32 t1,
+                                     float ft1)
+{
+    float sum = 0.0f;
+    float amplitude = 1.0f;
+    float weight = 0.0f;
+    for (SInt32 octave = 0; octave < nOctaves; ++octave) {
+        const SInt32 ix0 = SInt32(x);
+        const float fx = float(x - double(ix0));
+        SInt32 ix1 = ix0 + 1;
+        if (nRepeatX != 0 && ix1 == nRepeatX)
+            ix1 = 0;
+        const SInt32 iy0 = SInt32(y);
+        const float fy = float(y - double(iy0));
+        SInt32 iy1 = iy0 + 1;
+        if (nRepeatY != 0 && iy1 == nRepeatY)
+            iy1 = 0;
+
+        const float n = lattice.CalcLattice(ix0, ix1, fx, iy0, iy1, fy, t0, t1, ft, ft1);
+        sum = n * amplitude + sum;
+        weight = amplitude * amplitude + weight;
+        amplitude = amplitude * flGain;
+
+        // Period and point double together, so every octave tiles alike.
+        nRepeatX <<= 1;
+        nRepeatY <<= 1;
+        x = x + x;
+        y = y + y;
+    }
+    return sum / weight;
+}
+
+CFractalEvaluator::CFractalEvaluator(const FRACTAL_PARAM& param) : m_lattice(param.nRandomSeed)
+{
+    const double complexity = HoldToRange(param.dComplexity, cdFractalComplexityMin, cdFractalComplexityMax,
+                                          cdFractalComplexityDef);
+    m_nOctaves = SInt32(std::ceil(complexity));
+    const double base = double(0.1f);
+    const double exponent = double(1.0f / float(complexity));
+    m_flGain = float(std::pow(base, exponent));
+    m_flContrast = float(param.nContrast) / 50.0f;
+    m_flBrightness = float(param.nBrightness) / 100.0f;
+    m_time = FractalTimePosition(KeepFinite(param.dTime, cdFractalTimeDef),
+                                 HoldToRange(param.nRepeatTime, cnFractalRepeatMin, cnFractalRepeatMax));
+    m_nRepeatX = HoldToRange(param.nRepeatX, cnFractalRepeatMin, cnFractalRepeatMax);
+    m_nRepeatY = HoldToRange(param.nRepeatY, cnFractalRepeatMin, cnFractalRepeatMax);
+    m_nFractalType = param.nFractalType;
+    m_fInvert = param.nInvert != 0;
+    m_flHorizon = Finish(m_flBrightness);
+}
+
+float CFractalEvaluator::Value(double x, double y, float fade) const
+{
+    const float n = CFractalNoiseFilter::CalcNoise(x, y, m_nRepeatX, m_nRepeatY, m_nOctaves, m_flGain, m_lattice,
+                                                   m_time.t0, m_time.ft, m_time.t1, m_time.ft1);
+    float v = n * m_flContrast + m_flBrightness;
+    switch (m_nFractalType) {
+    case FRACTALTYPE_TURBULENCE:
+        v = std::fabs(v + v) - 1.0f;
+        break;
+    case FRACTALTYPE_RING: {
+        // Triangle wave of period 4 in 8|v|.
+        float w = std::fabs(v * 8.0f);
+        w = float(std::fmod(double(w), 4.0));
+        if (w >= 2.0f)
+            w = 4.0f - w;
+        v = w - 1.0f;
+        break;
+    }
+    case FRACTALTYPE_ANNUAL_RING: {
+        // Sawtooth of period 2 in 8v.
+        float w = float(std::fmod(double(v * 8.0f), 2.0));
+        if (w < 0.0f)
+            w = w + 2.0f;
+        v = w - 1.0f;
+        break;
+    }
+    default:  // cloud, and every unknown type
+        break;
+    }
+    if (fade < 1.0f)
+        v = (v - m_flBrightness) * fade + m_flBrightness;
+    return Finish(v);
+}
+
+float CFractalEvaluator::Finish(float v) const
+{
+    if (m_fInvert)
+        v = -v;
+    v = (v + 1.0f) * 0.5f;
+    // Written so that NaN lands on 0 too; in-range values pass unchanged.
+    if (!(v >= 0.0f))
+        return 0.0f;
+    return v > 1.0f ? 1.0f : v;
+}

@@ -1,0 +1,51 @@
+// The value of one pixel from its point on the noise plane: the fractal sum,
+// contrast and brightness, the fractal type's shaping, the distance fade, the
+// inversion and the mapping to 0..1. Everything that does not depend on the
+// pixel is computed once, when the evaluator is made for a render.
+#pragma once
+
+#include "FractalParam.h"
+#include "LatticeNoise.h"
+
+// Where a time falls on the looping time lattice: slices t0 and t1 and the
+// offset ft from t0 (ft1 = ft - 1, the offset from t1).
+struct FRACTAL_TIME_POSITION {
+    SInt32 t0;
+    SInt32 t1;
+    float ft;
+    float ft1;
+};
+
+// One lattice time step is 100 units; the slices loop every nRepeatTime steps
+// in both directions. nRepeatTime must be at least 1 and dTime finite.
+FRACTAL_TIME_POSITION FractalTimePosition(double dTime, SInt32 nRepeatTime);
+
+class CFractalEvaluator {
+public:
+    // Builds the lattice for the seed and the per-render constants. Fields
+    // whose values would make the sum undefined or unbounded (complexity,
+    // repeats, a non-finite time) are held first, as HoldFractalParam does.
+    explicit CFractalEvaluator(const FRACTAL_PARAM& param);
+
+    // The pixel value at plane point (x, y), wrapped into the repeat periods,
+    // faded toward the brightness level by fade (1: no fade).
+    float Value(double x, double y, float fade) const;
+
+    // The value of a pixel on the perspective horizon: the brightness level.
+    float HorizonValue() const { return m_flHorizon; }
+
+    SInt32 m_nOctaves;
+    float m_flGain;
+    float m_flContrast;    // contrast / 50
+    float m_flBrightness;  // brightness / 100
+    FRACTAL_TIME_POSITION m_time;
+    SInt32 m_nRepeatX;
+    SInt32 m_nRepeatY;
+    SInt32 m_nFractalType;
+    bool m_fInvert;
+    float m_flHorizon;
+    CLatticeNoise m_lattice;
+
+private:
+    float Finish(float v) const;
+};

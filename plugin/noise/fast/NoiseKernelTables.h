@@ -1,0 +1,118 @@
+// What the kernel paths share: the per-render tables and the scalar lattice
+// step that every path falls back on for points it cannot batch.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
+
+// Columns hash through a 256-entry table; the vector windows read up to 8
+// entries past any start index, so the column tables repeat their head.
+inline constexpr int kNoiseTableWrap = 256;
+inline constexpr int kNoiseColumnTableSize = kNoiseTableWrap + 16;
+
+struct alignas(64) NOISE_KERNEL_TABLES {
+    // Gradient of the column hash i, i.e. of permutation entry i, with its z
+    // already multiplied by the near (ft) and far (ft1) time offsets: the
+    // products the lattice forms at every corner are the same every time.
+    struct ENTRY {
+        float gx, gy, gz0, gz1;
+    };
+    ENTRY aEntry[kNoiseTableWrap];
+    // The same columns as separate arrays for the vector paths.
+    alignas(64) float afGX[kNoiseColumnTableSize];
+    alignas(64) float afGY[kNoiseColumnTableSize];
+    alignas(64) float afGZ0[kNoiseColumnTableSize];
+    alignas(64) float afGZ1[kNoiseColumnTableSize];
+    // Row hash of row iy & 255 in the near and the far time slice: the time
+    // hash is fixed for a render, so it is folded into these.
+    alignas(64) int32_t anRowHash0[kNoiseTableWrap];
+    alignas(64) int32_t anRowHash1[kNoiseTableWrap];
+
+    uint32_t uRepeatX;
+    uint32_t uRepeatY;
+    int32_t nOctaves;
+    float flGain;
+    float flWeight;  // the sum of the squared amplitudes, the same for every point
+    float flSt;      // time weight
+};
+
+// Truncation toward zero with the processor's answer, -2^31, for NaN and for
+// values outside the 32-bit range, so that the scalar and the vector paths
+// agree on every double.
+inline int32_t NoiseTruncate(double d)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return _mm_cvttsd_si32(_mm_set_sd(d));
+#else
+    if (d > -2147483649.0 && d < 2147483648.0) {
+        return int32_t(d);
+    }
+    return INT32_MIN;
+#endif
+}
+
+inline float NoiseWeight(float f)
+{
+    return (f * f) * ((f * -2.0f) + 3.0f);
+}
+
+inline float NoiseLerp(float a, float b, float s)
+{
+    return a + (b - a) * s;
+}
+
+// The far column of a cell: the next one, or column 0 where the repeat wraps.
+// A repeat of 0 needs no test of its own: the next column is only 0 when it
+// is 0 anyway.
+inline uint32_t NoiseFarIndex(int32_t i0, uint32_t uRepeat)
+{
+    const uint32_t i1 = uint32_t(i0) + 1u;
+    return i1 == uRepeat ? 0u : i1;
+}
+
+// One octave at one point, the lattice's arithmetic in its order with the
+// per-render factors looked up instead of formed.
+inline float NoiseLatticeScalar(const NOISE_KERNEL_TABLES& t, int32_t ix0, uint32_t ix1, float fx, int32_t iy0,
+                                uint32_t iy1, float fy)
+{
+    const float fx1 = fx - 1.0f;
+    const float fy1 = fy - 1.0f;
+    const float sx = NoiseWeight(fx);
+    const float sy = NoiseWeight(fy);
+    const uint32_t h00 = uint32_t(t.anRowHash0[uint32_t(iy0) & 255u]);
+    const uint32_t h01 = uint32_t(t.anRowHash0[iy1 & 255u]);
+    const uint32_t h10 = uint32_t(t.anRowHash1[uint32_t(iy0) & 255u]);
+    const uint32_t h11 = uint32_t(t.anRowHash1[iy1 & 255u]);
+    const NOISE_KERNEL_TABLES::ENTRY* e = t.aEntry;
+
+    const NOISE_KERNEL_TABLES::ENTRY& a00 = e[(uint32_t(ix0) + h00) & 255u];
+    const NOISE_KERNEL_TABLES::ENTRY& a10 = e[(ix1 + h00) & 255u];
+    const NOISE_KERNEL_TABLES::ENTRY& a01 = e[(uint32_t(ix0) + h01) & 255u];
+    const NOISE_KERNEL_TABLES::ENTRY& a11 = e[(ix1 + h01) & 255u];
+    const float n0 = NoiseLerp(NoiseLerp(((fx * a00.gx) + (fy * a00.gy)) + a00.gz0,
+                                         ((fx1 * a10.gx) + (fy * a10.gy)) + a10.gz0, sx),
+                               NoiseLerp(((fx * a01.gx) + (fy1 * a01.gy)) + a01.gz0,
+                                         ((fx1 * a11.gx) + (fy1 * a11.gy)) + a11.gz0, sx),
+                               sy);
+
+    const NOISE_KERNEL_TABLES::ENTRY& b00 = e[(uint32_t(ix0) + h10) & 255u];
+    const NOISE_KERNEL_TABLES::ENTRY& b10 = e[(ix1 + h10) & 255u];
+    const NOISE_KERNEL_TABLES::ENTRY& b01 = e[(uint32_t(ix0) + h11) & 255u];
+    const NOISE_KERNEL_TABLES::ENTRY& b11 = e[(ix1 + h11) & 255u];
+    const float n1 = NoiseLerp(NoiseLerp(((fx * b00.gx) + (fy * b00.gy)) + b00.gz1,
+                                         ((fx1 * b10.gx) + (fy * b10.gy)) + b10.gz1, sx),
+                               NoiseLerp(((fx * b01.gx) + (fy1 * b01.gy)) + b01.gz1,
+                                         ((fx1 * b11.gx) + (fy1 * b11.gy)) + b11.gz1, sx),
+                               sy);
+    return NoiseLerp(n0, n1, t.flSt);
+}
+
+// Path entry points, each in its own file so that each is compiled for its
+// own instruction set.
+void NoiseRunScalar(const NOISE_KERNEL_TABLES& t, const double* pdX, const double* pdY, float* pflOut, size_t n);
+void NoiseRunSse2(const NOISE_KERNEL_TABLES& t, const double* pdX, const double* pdY, float* pflOut, size_t n);
+void NoiseRunAvx2(const NOISE_KERNEL_TABLES& t, const double* pdX, const double* pdY, float* pflOut, size_t n);
