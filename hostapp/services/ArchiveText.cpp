@@ -1,0 +1,277 @@
+#include "ArchiveText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+namespace epihost {
+
+namespace {
+
+std::vector<std::string_view> Tokens(std::string_view line)
+{
+    std::vector<std::string_view> tokens;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+            ++i;
+        if (i > start)
+            tokens.push_back(line.substr(start, i - start));
+    }
+    return tokens;
+}
+
+std::optional<ValueType> ParseType(std::string_view token)
+{
+    if (token == "long")
+        return ValueType::Long;
+    if (token == "ulong")
+        return ValueType::ULong;
+    if (token == "double")
+        return ValueType::Double;
+    return std::nullopt;
+}
+
+template <class T>
+bool ParseWhole(std::string_view token, T& out, int base = 10)
+{
+    const char* end = token.data() + token.size();
+    const auto [ptr, ec] = std::from_chars(token.data(), end, out, base);
+    return ec == std::errc() && ptr == end;
+}
+
+bool ParseWhole(std::string_view token, double& out)
+{
+    const char* end = token.data() + token.size();
+    const auto [ptr, ec] = std::from_chars(token.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+// Empty string on success, else why the text is not a value of the type.
+std::string ParseValue(ValueType type, std::string_view token, ArchiveValue& out)
+{
+    const std::string quoted = "'" + std::string(token) + "'";
+    switch (type) {
+    case ValueType::Long: {
+        int64_t v;
+        if (!ParseWhole(token, v))
+            return "cannot read " + quoted + " as a long (a decimal integer)";
+        if (v < std::numeric_limits<SInt32>::min() || v > std::numeric_limits<SInt32>::max())
+            return "value " + quoted + " does not fit a 32-bit long";
+        out = ArchiveValue::Long(SInt32(v));
+        return {};
+    }
+    case ValueType::ULong: {
+        uint64_t v;
+        const bool hex = token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X');
+        if (!(hex ? ParseWhole(token.substr(2), v, 16) : ParseWhole(token, v)))
+            return "cannot read " + quoted + " as a ulong (decimal or 0x hexadecimal)";
+        if (v > std::numeric_limits<UInt32>::max())
+            return "value " + quoted + " does not fit a 32-bit ulong";
+        out = ArchiveValue::ULong(UInt32(v));
+        return {};
+    }
+    case ValueType::Double: {
+        double v;
+        if (!ParseWhole(token, v) || !std::isfinite(v))
+            return "cannot read " + quoted + " as a double (a finite decimal number)";
+        out = ArchiveValue::Double(v);
+        return {};
+    }
+    }
+    return "unknown type";
+}
+
+std::optional<UInt32> ParseSignature(std::string_view token)
+{
+    if (token.size() == 4) {
+        UInt32 code = 0;
+        for (char c : token) {
+            if (c < 0x21 || c > 0x7E)
+                return std::nullopt;
+            code = code << 8 | UInt32(static_cast<unsigned char>(c));
+        }
+        return code;
+    }
+    uint64_t v;
+    if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X') &&
+        ParseWhole(token.substr(2), v, 16) && v <= std::numeric_limits<UInt32>::max())
+        return UInt32(v);
+    return std::nullopt;
+}
+
+double AsDouble(const ArchiveValue& v)
+{
+    switch (v.type) {
+    case ValueType::Long: return v.l;
+    case ValueType::ULong: return v.u;
+    case ValueType::Double: return v.d;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string NumberText(double value)
+{
+    char buf[64];
+    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::string(buf, ptr) : std::string("?");
+}
+
+std::string SignatureText(UInt32 signature)
+{
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = char((signature >> shift) & 0xFF);
+        if (c < 0x21 || c > 0x7E) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "0x%08X", unsigned(signature));
+            return buf;
+        }
+        text += c;
+    }
+    return text;
+}
+
+std::string ValueText(const ArchiveValue& value)
+{
+    switch (value.type) {
+    case ValueType::Long: return std::to_string(value.l);
+    case ValueType::ULong: {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "0x%08X", unsigned(value.u));
+        return buf;
+    }
+    case ValueType::Double: return NumberText(value.d);
+    }
+    return "?";
+}
+
+std::string CheckArchiveValue(const ArchiveFieldSpec& field, const ArchiveValue& value)
+{
+    if (value.type != field.type)
+        return field.name + " is a " + ValueTypeName(field.type) + ", not a " + ValueTypeName(value.type);
+    const double v = AsDouble(value);
+    if (field.ranged && !(v >= field.min && v <= field.max))
+        return field.name + ": value " + ValueText(value) + " is out of range " + NumberText(field.min) + ".." +
+               NumberText(field.max);
+    return {};
+}
+
+ArchiveDocument ParseArchiveText(std::string_view text, const std::string& sourceName, const SchemaLookup& lookup)
+{
+    ArchiveDocument doc;
+    const ArchiveSchema* schema = nullptr;
+    bool haveSignature = false;
+    int lineNo = 0;
+    auto fail = [&](const std::string& why) -> ArchiveTextError {
+        return ArchiveTextError(sourceName + ":" + std::to_string(lineNo) + ": " + why, lineNo);
+    };
+
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos)
+            eol = text.size();
+        std::string_view line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const std::vector<std::string_view> tokens = Tokens(line);
+        if (tokens.empty() || tokens[0].front() == '#')
+            continue;
+
+        if (!haveSignature) {
+            if (tokens[0] != "signature")
+                throw fail("expected 'signature XXXX' before the first value, found '" + std::string(line) + "'");
+            if (tokens.size() != 2)
+                throw fail("the signature line is 'signature' and one four-character code");
+            const std::optional<UInt32> sig = ParseSignature(tokens[1]);
+            if (!sig)
+                throw fail("'" + std::string(tokens[1]) + "' is not a four-character code or 0xHHHHHHHH");
+            doc.signature = *sig;
+            schema = lookup ? lookup(*sig) : nullptr;
+            haveSignature = true;
+            continue;
+        }
+        if (tokens[0] == "signature")
+            throw fail("a second signature line");
+
+        const size_t index = doc.values.size();
+        const std::optional<ValueType> type = ParseType(tokens[0]);
+        if (!type)
+            throw fail("unknown type '" + std::string(tokens[0]) + "' (long, ulong or double)");
+
+        const std::string_view* valueToken = nullptr;
+        if (schema) {
+            if (index >= schema->fields.size())
+                throw fail("value " + std::to_string(index + 1) + " is one too many: signature " +
+                           SignatureText(doc.signature) + " has " + std::to_string(schema->fields.size()) + " values");
+            if (tokens.size() != 3)
+                throw fail("expected 'TYPE NAME VALUE', found '" + std::string(line) + "'");
+            const ArchiveFieldSpec& field = schema->fields[index];
+            if (tokens[1] != field.name)
+                throw fail("value " + std::to_string(index + 1) + " must be " + field.name + ", found '" +
+                           std::string(tokens[1]) + "'");
+            if (*type != field.type)
+                throw fail(field.name + " is a " + ValueTypeName(field.type) + ", found type " + std::string(tokens[0]));
+            valueToken = &tokens[2];
+        } else {
+            if (tokens.size() != 2 && tokens.size() != 3)
+                throw fail("expected 'TYPE [NAME] VALUE', found '" + std::string(line) + "'");
+            valueToken = &tokens.back();
+        }
+
+        ArchiveValue value;
+        if (std::string why = ParseValue(*type, *valueToken, value); !why.empty())
+            throw fail((schema ? schema->fields[index].name + ": " : std::string()) + why);
+        if (schema) {
+            if (std::string why = CheckArchiveValue(schema->fields[index], value); !why.empty())
+                throw fail(why);
+        }
+        doc.values.push_back(value);
+    }
+
+    if (!haveSignature)
+        throw ArchiveTextError(sourceName + ": no 'signature' line: not a settings file", 0);
+    if (schema && doc.values.size() != schema->fields.size())
+        throw fail("the file ends after " + std::to_string(doc.values.size()) + " values; signature " +
+                   SignatureText(doc.signature) + " has " + std::to_string(schema->fields.size()));
+    return doc;
+}
+
+std::string FormatArchiveText(const ArchiveDocument& document, const ArchiveSchema* schema,
+                              const std::vector<std::string>& comments)
+{
+    std::string out;
+    for (const std::string& c : comments)
+        out += "# " + c + "\n";
+    out += "signature " + SignatureText(document.signature) + "\n";
+
+    size_t nameWidth = 0;
+    if (schema)
+        for (const ArchiveFieldSpec& f : schema->fields)
+            nameWidth = std::max(nameWidth, f.name.size());
+    for (size_t i = 0; i < document.values.size(); ++i) {
+        const ArchiveValue& v = document.values[i];
+        std::string type = ValueTypeName(v.type);
+        type.resize(7, ' ');
+        out += type;
+        if (schema && i < schema->fields.size()) {
+            std::string name = schema->fields[i].name;
+            name.resize(nameWidth + 1, ' ');
+            out += name;
+        }
+        out += ValueText(v) + "\n";
+    }
+    return out;
+}
+
+}  // namespace epihost
