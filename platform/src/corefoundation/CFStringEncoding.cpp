@@ -1,0 +1,162 @@
+// Conversions between our UTF-16 strings and the byte encodings, done by the
+// C library's iconv (its MACINTOSH table is the Mac Roman we need, euro sign
+// at 0xDB included).
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <map>
+#include <utility>
+
+#include "corefoundation/CFStringImpl.h"
+
+namespace {
+
+constexpr const char* kUTF16Native = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+const char* IconvName(CFStringEncoding encoding)
+{
+    switch (encoding) {
+    case kCFStringEncodingUTF8: return "UTF-8";
+    case kCFStringEncodingMacRoman: return "MACINTOSH";
+    case kCFStringEncodingASCII: return "ASCII";
+    default: return nullptr;
+    }
+}
+
+// Opening a converter loads tables; keep one per direction for the thread.
+class Converters {
+public:
+    ~Converters()
+    {
+        for (auto& entry : m_open)
+            iconv_close(entry.second);
+    }
+    iconv_t Get(const char* to, const char* from)
+    {
+        auto key = std::make_pair(std::string(to), std::string(from));
+        auto it = m_open.find(key);
+        if (it == m_open.end()) {
+            iconv_t cd = iconv_open(to, from);
+            if (cd == iconv_t(-1))
+                return cd;
+            it = m_open.emplace(key, cd).first;
+        }
+        iconv(it->second, nullptr, nullptr, nullptr, nullptr);
+        return it->second;
+    }
+
+private:
+    std::map<std::pair<std::string, std::string>, iconv_t> m_open;
+};
+
+thread_local Converters t_converters;
+
+// Runs the whole input through iconv. In lossy mode an input unit that does
+// not convert is skipped (skipBytes) and replaced by `replacement`.
+std::optional<std::string> Run(const char* to, const char* from, std::string_view input, bool lossy,
+                               size_t skipBytes, std::string_view replacement)
+{
+    iconv_t cd = t_converters.Get(to, from);
+    if (cd == iconv_t(-1))
+        return std::nullopt;
+    std::string out;
+    char* in = const_cast<char*>(input.data());
+    size_t inLeft = input.size();
+    char chunk[1024];
+    while (inLeft > 0) {
+        char* outPtr = chunk;
+        size_t outLeft = sizeof chunk;
+        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(chunk, size_t(outPtr - chunk));
+        if (rc != size_t(-1))
+            continue;
+        if (errno == E2BIG)
+            continue;
+        if (!lossy)
+            return std::nullopt;
+        size_t skip = std::min(skipBytes, inLeft);
+        in += skip;
+        inLeft -= skip;
+        out.append(replacement);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    char* outPtr = chunk;
+    size_t outLeft = sizeof chunk;
+    if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == size_t(-1) && !lossy)
+        return std::nullopt;
+    out.append(chunk, size_t(outPtr - chunk));
+    return out;
+}
+
+std::u16string UnitsFromBytes(const std::string& bytes)
+{
+    std::u16string units(bytes.size() / 2, u'\0');
+    std::memcpy(units.data(), bytes.data(), units.size() * 2);
+    return units;
+}
+
+std::string_view BytesOf(std::u16string_view units)
+{
+    return std::string_view(reinterpret_cast<const char*>(units.data()), units.size() * 2);
+}
+
+} // namespace
+
+namespace cfstring {
+
+std::optional<std::u16string> Decode(std::string_view bytes, CFStringEncoding encoding)
+{
+    if (encoding == kCFStringEncodingASCII) {
+        std::u16string units;
+        units.reserve(bytes.size());
+        for (unsigned char c : bytes) {
+            if (c >= 0x80)
+                return std::nullopt;
+            units.push_back(char16_t(c));
+        }
+        return units;
+    }
+    const char* name = IconvName(encoding);
+    if (!name)
+        return std::nullopt;
+    auto raw = Run(kUTF16Native, name, bytes, false, 0, {});
+    if (!raw)
+        return std::nullopt;
+    return UnitsFromBytes(*raw);
+}
+
+std::optional<std::string> Encode(std::u16string_view units, CFStringEncoding encoding)
+{
+    if (encoding == kCFStringEncodingASCII) {
+        std::string bytes;
+        bytes.reserve(units.size());
+        for (char16_t u : units) {
+            if (u >= 0x80)
+                return std::nullopt;
+            bytes.push_back(char(u));
+        }
+        return bytes;
+    }
+    const char* name = IconvName(encoding);
+    if (!name)
+        return std::nullopt;
+    return Run(name, kUTF16Native, BytesOf(units), false, 0, {});
+}
+
+std::u16string FromUTF8(std::string_view bytes)
+{
+    static const char16_t kReplacement = 0xFFFD;
+    auto raw = Run(kUTF16Native, "UTF-8", bytes, true, 1,
+                   std::string_view(reinterpret_cast<const char*>(&kReplacement), 2));
+    return raw ? UnitsFromBytes(*raw) : std::u16string();
+}
+
+std::string ToUTF8(std::u16string_view units)
+{
+    auto raw = Run("UTF-8", kUTF16Native, BytesOf(units), true, 2, "\xEF\xBF\xBD");
+    return raw ? *raw : std::string();
+}
+
+} // namespace cfstring
