@@ -1,6 +1,8 @@
 // Conversions between our UTF-16 strings and the byte encodings, done by the
-// C library's iconv (its MACINTOSH table is the Mac Roman we need, euro sign
-// at 0xDB included).
+// C library's iconv. Its MACINTOSH table is the Mac Roman we need (euro sign
+// at 0xDB) except for two bytes, which we map as the desktop platform does:
+// 0xC6 is INCREMENT U+2206 (iconv: Greek capital delta) and 0xF0 is U+F8FF
+// (iconv: U+E01E).
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -97,6 +99,30 @@ std::u16string UnitsFromBytes(const std::string& bytes)
     return units;
 }
 
+struct MacRomanFix {
+    char16_t platform;
+    char16_t iconv;
+};
+constexpr MacRomanFix kMacRomanFixes[] = {{0x2206, 0x0394}, {0xF8FF, 0xE01E}};
+
+void FixMacRomanDecoded(std::u16string& units)
+{
+    for (char16_t& u : units)
+        for (const MacRomanFix& fix : kMacRomanFixes)
+            if (u == fix.iconv)
+                u = fix.platform;
+}
+
+std::u16string PrepareMacRomanEncode(std::u16string_view units)
+{
+    std::u16string prepared(units);
+    for (char16_t& u : prepared)
+        for (const MacRomanFix& fix : kMacRomanFixes)
+            if (u == fix.platform)
+                u = fix.iconv;
+    return prepared;
+}
+
 std::string_view BytesOf(std::u16string_view units)
 {
     return std::string_view(reinterpret_cast<const char*>(units.data()), units.size() * 2);
@@ -124,7 +150,10 @@ std::optional<std::u16string> Decode(std::string_view bytes, CFStringEncoding en
     auto raw = Run(kUTF16Native, name, bytes, false, 0, {});
     if (!raw)
         return std::nullopt;
-    return UnitsFromBytes(*raw);
+    std::u16string units = UnitsFromBytes(*raw);
+    if (encoding == kCFStringEncodingMacRoman)
+        FixMacRomanDecoded(units);
+    return units;
 }
 
 std::optional<std::string> Encode(std::u16string_view units, CFStringEncoding encoding)
@@ -142,6 +171,8 @@ std::optional<std::string> Encode(std::u16string_view units, CFStringEncoding en
     const char* name = IconvName(encoding);
     if (!name)
         return std::nullopt;
+    if (encoding == kCFStringEncodingMacRoman)
+        return Run(name, kUTF16Native, BytesOf(PrepareMacRomanEncode(units)), false, 0, {});
     return Run(name, kUTF16Native, BytesOf(units), false, 0, {});
 }
 
