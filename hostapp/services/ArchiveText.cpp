@@ -58,7 +58,7 @@ std::string ParseValue(ValueType type, std::string_view token, ArchiveValue& out
     const std::string quoted = "'" + std::string(token) + "'";
     switch (type) {
     case ValueType::Long: {
-        int64_t v;
+        int64_t v = 0;
         if (!ParseWhole(token, v))
             return "cannot read " + quoted + " as a long (a decimal integer)";
         if (v < std::numeric_limits<SInt32>::min() || v > std::numeric_limits<SInt32>::max())
@@ -67,7 +67,7 @@ std::string ParseValue(ValueType type, std::string_view token, ArchiveValue& out
         return {};
     }
     case ValueType::ULong: {
-        uint64_t v;
+        uint64_t v = 0;
         const bool hex = token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X');
         if (!(hex ? ParseWhole(token.substr(2), v, 16) : ParseWhole(token, v)))
             return "cannot read " + quoted + " as a ulong (decimal or 0x hexadecimal)";
@@ -77,7 +77,7 @@ std::string ParseValue(ValueType type, std::string_view token, ArchiveValue& out
         return {};
     }
     case ValueType::Double: {
-        double v;
+        double v = 0;
         if (!ParseWhole(token, v) || !std::isfinite(v))
             return "cannot read " + quoted + " as a double (a finite decimal number)";
         out = ArchiveValue::Double(v);
@@ -98,7 +98,7 @@ std::optional<UInt32> ParseSignature(std::string_view token)
         }
         return code;
     }
-    uint64_t v;
+    uint64_t v = 0;
     if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X') &&
         ParseWhole(token.substr(2), v, 16) && v <= std::numeric_limits<UInt32>::max())
         return UInt32(v);

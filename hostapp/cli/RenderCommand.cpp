@@ -1,0 +1,313 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <optional>
+
+#include "Commands.h"
+#include "ExitCodes.h"
+#include "FractalNoiseSchema.h"
+#include "Keyframes.h"
+#include "OutputPattern.h"
+#include "PngFile.h"
+#include "SettingsSupport.h"
+#include "TerminalProgress.h"
+
+namespace epihost::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+volatile sig_atomic_t g_signal = 0;
+
+extern "C" void OnInterrupt(int sig)
+{
+    g_signal = sig;
+    HostSession::SignalAbort();
+}
+
+// Ctrl-C and SIGTERM ask the plug-in to stop through the abort query; a
+// second one takes the default action.
+class InterruptGuard {
+public:
+    InterruptGuard()
+    {
+        g_signal = 0;
+        struct sigaction sa = {};
+        sa.sa_handler = OnInterrupt;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        sigaction(SIGINT, &sa, &m_oldInt);
+        sigaction(SIGTERM, &sa, &m_oldTerm);
+    }
+    ~InterruptGuard()
+    {
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+    }
+    static bool Interrupted() { return g_signal != 0; }
+
+private:
+    struct sigaction m_oldInt = {}, m_oldTerm = {};
+};
+
+std::vector<int> ParseInts(const std::string& text, size_t count, const char* option, const char* form)
+{
+    std::vector<int> values;
+    size_t pos = 0;
+    for (;;) {
+        size_t comma = text.find(',', pos);
+        if (comma == std::string::npos)
+            comma = text.size();
+        int v = 0;
+        const char* b = text.data() + pos;
+        const char* e = text.data() + comma;
+        const auto [ptr, ec] = std::from_chars(b, e, v);
+        if (b == e || ec != std::errc() || ptr != e)
+            throw CliError(kExitUsage, std::string(option) + " " + text + ": expected " + form);
+        values.push_back(v);
+        if (comma == text.size())
+            break;
+        pos = comma + 1;
+    }
+    if (values.size() != count)
+        throw CliError(kExitUsage, std::string(option) + " " + text + ": expected " + form);
+    return values;
+}
+
+struct FrameRange {
+    int first = 0, last = 0;
+};
+
+FrameRange ParseFrames(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    auto number = [&](std::string_view s) -> std::optional<int> {
+        int v = 0;
+        const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (s.empty() || ec != std::errc() || ptr != s.data() + s.size() || v < 0)
+            return std::nullopt;
+        return v;
+    };
+    const size_t dash = text.find('-');
+    const std::optional<int> a = number(std::string_view(text).substr(0, dash));
+    const std::optional<int> b = dash == std::string::npos ? a : number(std::string_view(text).substr(dash + 1));
+    if (!a || !b)
+        throw CliError(kExitUsage, "--frames " + text + ": expected N or A-B with frame numbers 0 or more");
+    if (*b < *a)
+        throw CliError(kExitUsage, "--frames " + text + ": the last frame comes before the first");
+    return {*a, *b};
+}
+
+Pixel ParseColourBackground(const std::string& spec, int max)
+{
+    unsigned v = 0;
+    const bool hex = (spec.size() == 7 || spec.size() == 9) && spec[0] == '#';
+    if (hex) {
+        const auto [ptr, ec] = std::from_chars(spec.data() + 1, spec.data() + spec.size(), v, 16);
+        if (ec != std::errc() || ptr != spec.data() + spec.size())
+            throw CliError(kExitUsage, "--background " + spec + ": not #RRGGBB or #RRGGBBAA");
+        if (spec.size() == 7)
+            v = v << 8 | 0xFF;
+        const Pixel p{uint16_t(v >> 24), uint16_t((v >> 16) & 0xFF), uint16_t((v >> 8) & 0xFF), uint16_t(v & 0xFF)};
+        return ConvertPixel(p, 255, max);
+    }
+    const uint16_t m = uint16_t(max);
+    if (spec == "black")
+        return {0, 0, 0, m};
+    if (spec == "white")
+        return {m, m, m, m};
+    if (spec == "transparent")
+        return {0, 0, 0, 0};
+    throw CliError(kExitUsage, "--background " + spec + ": expected black, white, transparent, #RRGGBB[AA] or a .png file");
+}
+
+bool IsPngPath(const std::string& spec)
+{
+    if (spec.size() < 4)
+        return false;
+    std::string ext = spec.substr(spec.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".png";
+}
+
+ChannelOrder ParseChannelOrder(const std::string& text)
+{
+    ChannelOrder order{-1, -1, -1, -1};
+    int* slots[128] = {};
+    slots['a'] = &order.a;
+    slots['r'] = &order.r;
+    slots['g'] = &order.g;
+    slots['b'] = &order.b;
+    bool ok = text.size() == 4;
+    for (size_t i = 0; ok && i < 4; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int* slot = c < 128 ? slots[c] : nullptr;
+        ok = slot && *slot < 0;
+        if (ok)
+            *slot = int(i);
+    }
+    if (!ok)
+        throw CliError(kExitUsage, "--channel-order " + text + ": expected the letters a, r, g, b once each, in memory order");
+    return order;
+}
+
+struct AnimatedParam {
+    int index;
+    Keyframes keys;
+};
+
+std::vector<AnimatedParam> ParseParams(const std::vector<std::string>& args)
+{
+    std::vector<AnimatedParam> result;
+    for (const std::string& arg : args) {
+        const size_t eq = arg.find('=');
+        const int index = eq == std::string::npos ? -1 : FindAnimatable(arg.substr(0, eq));
+        if (eq == std::string::npos)
+            throw CliError(kExitUsage, "--param " + arg + ": expected NAME=VALUE or NAME=VALUE@FRAME,...");
+        if (index < 0)
+            throw CliError(kExitUsage, "--param " + arg + ": unknown parameter '" + arg.substr(0, eq) +
+                                           "' (time, contrast, brightness, offset-x, offset-y)");
+        try {
+            result.push_back({index, Keyframes::Parse(std::string_view(arg).substr(eq + 1))});
+        } catch (const std::invalid_argument& e) {
+            throw CliError(kExitUsage, "--param " + arg + ": " + e.what());
+        }
+    }
+    return result;
+}
+
+void WarnHostErrors(PluginHost& host)
+{
+    for (const std::string& e : host.TakeHostErrors())
+        std::fprintf(stderr, "epihost: warning: the plug-in misused the host: %s\n", e.c_str());
+}
+
+}  // namespace
+
+int RunRender(const RenderOptions& o)
+{
+    // Everything on the command line is checked before the plug-in is loaded.
+    std::optional<OutputPattern> pattern;
+    try {
+        pattern.emplace(o.out);
+    } catch (const std::invalid_argument& e) {
+        throw CliError(kExitUsage, std::string("--out ") + e.what());
+    }
+    const FrameRange frames = ParseFrames(o.frames);
+    if (frames.last > frames.first && !pattern->HasFrameNumber())
+        throw CliError(kExitUsage, "--out " + o.out + ": several frames need a frame number in the path, e.g. noise_%04d.png");
+    std::optional<tagRECT> rect;
+    if (!o.rect.empty()) {
+        const std::vector<int> v = ParseInts(o.rect, 4, "--rect", "L,T,R,B");
+        rect = tagRECT{v[0], v[1], v[2], v[3]};
+        if (rect->right <= rect->left || rect->bottom <= rect->top)
+            throw CliError(kExitUsage, "--rect " + o.rect + ": the rectangle is empty (right and bottom are exclusive)");
+    }
+    SInt32 originX = 0, originY = 0;
+    if (!o.origin.empty()) {
+        const std::vector<int> v = ParseInts(o.origin, 2, "--origin", "X,Y");
+        originX = v[0];
+        originY = v[1];
+    }
+    const std::vector<SettingOverride> overrides = ParseOverrides(o.sets);
+    const std::vector<AnimatedParam> animated = ParseParams(o.params);
+    SessionOptions sessionOptions;
+    sessionOptions.offscreenFormat.order = ParseChannelOrder(o.channelOrder);
+    sessionOptions.offscreenVersion = o.hostVersion;
+    const int bitsPerPixel = o.depth == 16 ? 64 : 32;
+    const int channelMax = o.depth == 16 ? 65535 : 255;
+
+    std::optional<Pixel> fill;
+    std::optional<PngImage> backgroundPng;
+    int width = o.width, height = o.height;
+    if (IsPngPath(o.background)) {
+        try {
+            backgroundPng = ReadPng(o.background);
+        } catch (const std::exception& e) {
+            throw CliError(kExitInput, std::string("--background: ") + e.what());
+        }
+        if (!o.widthGiven)
+            width = backgroundPng->width;
+        if (!o.heightGiven)
+            height = backgroundPng->height;
+        if (width != backgroundPng->width || height != backgroundPng->height)
+            throw CliError(kExitUsage, "--background " + o.background + " is " + std::to_string(backgroundPng->width) +
+                                           "x" + std::to_string(backgroundPng->height) + ", the render " +
+                                           std::to_string(width) + "x" + std::to_string(height));
+    } else {
+        fill = ParseColourBackground(o.background, channelMax);
+    }
+
+    ArchiveDocument file;
+    if (!o.settingsFile.empty())
+        file = ReadSettingsFile(o.settingsFile);
+
+    InterruptGuard interrupts;
+    PluginHost host(o.bundle.empty() ? DefaultBundlePath() : fs::path(o.bundle), sessionOptions);
+    ApplySettings(host, o.settingsFile.empty() ? nullptr : &file, overrides);
+
+    for (const AnimatedParam& p : animated) {
+        const ParamDescription& d = host.Params()[size_t(p.index)];
+        if (!d.described)
+            continue;
+        for (const Keyframes::Key& k : p.keys.Keys())
+            if (k.value < d.min || k.value > d.max)
+                throw CliError(kExitUsage, std::string("--param ") + AnimatableName(p.index) + ": value " +
+                                               NumberText(k.value) + " is out of range " + NumberText(d.min) + ".." +
+                                               NumberText(d.max));
+    }
+
+    const bool showProgress = o.progress == "always" || (o.progress == "auto" && isatty(STDERR_FILENO));
+    TerminalProgress progress(stderr, showProgress);
+    progress.Attach(host.Session());
+
+    Offscreen& image = host.Session().CreateOffscreen(width, height, bitsPerPixel);
+    const tagRECT area = rect.value_or(tagRECT{0, 0, width, height});
+    const int frameCount = frames.last - frames.first + 1;
+    for (int frame = frames.first; frame <= frames.last; ++frame) {
+        if (InterruptGuard::Interrupted())
+            throw CliError(kExitInterrupted, "interrupted before frame " + std::to_string(frame));
+        for (int i = 0; i < kAnimatableCount && size_t(i) < host.Params().size(); ++i)
+            host.Session().SetParamValue(i, host.Params()[size_t(i)].defaultValue);
+        for (const AnimatedParam& p : animated)
+            host.Session().SetParamValue(p.index, p.keys.At(frame));
+
+        if (backgroundPng)
+            LoadIntoOffscreen(*backgroundPng, image);
+        else
+            image.Fill(*fill);
+
+        if (frameCount > 1)
+            progress.SetLabel("frame " + std::to_string(frame) + " (" + std::to_string(frame - frames.first + 1) + "/" +
+                              std::to_string(frameCount) + ")");
+        const SInt32 result = host.Render(image, area, o.scale, originX, originY);
+        WarnHostErrors(host);
+        const std::string path = pattern->PathFor(frame);
+        if (UInt32(result) == EPIERR_ABORTED || InterruptGuard::Interrupted())
+            throw CliError(kExitInterrupted, "interrupted: " + path + " was not written");
+        if (result != 0) {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08X", unsigned(result));
+            throw CliError(kExitFailure, "the plug-in failed to render frame " + std::to_string(frame) + " (result " +
+                                             code + "); " + path + " was not written");
+        }
+        bool written = false;
+        try {
+            written = WritePng(path, image, o.depth, [] { return !InterruptGuard::Interrupted(); });
+        } catch (const std::exception& e) {
+            throw CliError(kExitFailure, e.what());
+        }
+        if (!written)
+            throw CliError(kExitInterrupted, "interrupted: " + path + " was not written");
+        std::printf("%s\n", path.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+}  // namespace epihost::cli

@@ -1,0 +1,72 @@
+#include <cstdio>
+
+#include "Commands.h"
+#include "ExitCodes.h"
+#include "FractalNoiseSchema.h"
+#include "PngFile.h"
+#include "SettingsSupport.h"
+
+namespace epihost::cli {
+
+namespace {
+
+std::filesystem::path BundleOf(const SettingsWriteOptions& o)
+{
+    return o.bundle.empty() ? DefaultBundlePath() : std::filesystem::path(o.bundle);
+}
+
+void Emit(const std::string& out, const std::string& text)
+{
+    if (out == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return;
+    }
+    try {
+        WriteTextFile(out, text);
+    } catch (const std::exception& e) {
+        throw CliError(kExitFailure, e.what());
+    }
+}
+
+}  // namespace
+
+int RunSettingsDefaults(const SettingsWriteOptions& options)
+{
+    PluginHost host(BundleOf(options));
+    Emit(options.out, FormatSettings(host.SaveSettings()));
+    return 0;
+}
+
+int RunSettingsWrite(const SettingsWriteOptions& options)
+{
+    const std::vector<SettingOverride> overrides = ParseOverrides(options.sets);
+    ArchiveDocument file;
+    if (!options.settingsFile.empty())
+        file = ReadSettingsFile(options.settingsFile);
+    PluginHost host(BundleOf(options));
+    ApplySettings(host, options.settingsFile.empty() ? nullptr : &file, overrides);
+    Emit(options.out, FormatSettings(host.SaveSettings()));
+    return 0;
+}
+
+int RunSettingsShow(const std::string& path)
+{
+    const ArchiveDocument doc = ReadSettingsFile(path);
+    const auto& specs = FractalNoiseSettings();
+    std::printf("%s: Fractal Noise settings (signature FRNS)\n", path.c_str());
+    for (size_t i = 0; i < doc.values.size(); ++i) {
+        const ArchiveValue& v = doc.values[i];
+        std::printf("  %-14s %-7s %-12s %s\n", specs[i].name, ValueTypeName(v.type), ValueText(v).c_str(),
+                    DescribeSetting(specs[i], v).c_str());
+    }
+    return 0;
+}
+
+int RunSettingsCheck(const std::string& path)
+{
+    const ArchiveDocument doc = ReadSettingsFile(path);
+    std::printf("%s: valid Fractal Noise settings (%zu values)\n", path.c_str(), doc.values.size());
+    return 0;
+}
+
+}  // namespace epihost::cli

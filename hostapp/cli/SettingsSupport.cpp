@@ -1,0 +1,85 @@
+#include "SettingsSupport.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "ExitCodes.h"
+#include "FractalNoiseSchema.h"
+
+namespace epihost::cli {
+
+ArchiveDocument ReadSettingsFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw CliError(kExitInput, "cannot open settings file " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        throw CliError(kExitInput, "cannot read settings file " + path);
+    ArchiveDocument doc;
+    try {
+        doc = ParseArchiveText(text.str(), path, LookupSchema);
+    } catch (const ArchiveTextError& e) {
+        throw CliError(kExitInput, e.what());
+    }
+    if (doc.signature != kFractalNoiseSignature)
+        throw CliError(kExitInput, path + ": settings for signature " + SignatureText(doc.signature) +
+                                       ", not for Fractal Noise (FRNS)");
+    return doc;
+}
+
+std::vector<SettingOverride> ParseOverrides(const std::vector<std::string>& args)
+{
+    std::vector<SettingOverride> result;
+    const auto& specs = FractalNoiseSettings();
+    for (const std::string& arg : args) {
+        const size_t eq = arg.find('=');
+        if (eq == std::string::npos)
+            throw CliError(kExitUsage, "--set " + arg + ": expected NAME=VALUE");
+        const std::string name = arg.substr(0, eq);
+        const int index = FindSetting(name);
+        if (index < 0) {
+            std::string known;
+            for (const SettingSpec& s : specs)
+                known += std::string(known.empty() ? "" : ", ") + s.name;
+            throw CliError(kExitUsage, "--set " + arg + ": unknown setting '" + name + "' (known: " + known + ")");
+        }
+        ArchiveValue value;
+        if (std::string why = ParseSetting(specs[size_t(index)], std::string_view(arg).substr(eq + 1), value);
+            !why.empty())
+            throw CliError(kExitUsage, "--set " + why);
+        result.emplace_back(index, value);
+    }
+    return result;
+}
+
+void ApplySettings(PluginHost& host, const ArchiveDocument* file, const std::vector<SettingOverride>& overrides)
+{
+    if (file)
+        host.LoadSettings(file->values);
+    if (overrides.empty())
+        return;
+    std::vector<ArchiveValue> values = host.SaveSettings();
+    const ArchiveSchema& schema = FractalNoiseSchema();
+    if (values.size() != schema.fields.size())
+        throw CliError(kExitFailure, "the plug-in archived " + std::to_string(values.size()) + " settings values, not " +
+                                         std::to_string(schema.fields.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i].type != schema.fields[i].type)
+            throw CliError(kExitFailure, "the plug-in archived " + schema.fields[i].name + " as a " +
+                                             ValueTypeName(values[i].type));
+    for (const auto& [index, value] : overrides)
+        values[size_t(index)] = value;
+    host.LoadSettings(values);
+}
+
+std::string FormatSettings(const std::vector<ArchiveValue>& values)
+{
+    ArchiveDocument doc{kFractalNoiseSignature, values};
+    return FormatArchiveText(doc, &FractalNoiseSchema(),
+                             {"Fractal Noise settings, written by epihost.",
+                              "One value per line, in archive order: TYPE NAME VALUE. color is 0x00BBGGRR."});
+}
+
+}  // namespace epihost::cli
