@@ -199,7 +199,9 @@ int CollectImage(dl_phdr_info* info, size_t, void* data)
 }
 
 // Registers the bundles that contain the loaded shared objects (and the
-// executable); each image is looked at once.
+// executable); each image is looked at once. The image list is taken before
+// the registry is locked, so a library initialiser that looks up a bundle
+// while the loader holds its own lock cannot deadlock against us.
 void RegisterBundlesOfLoadedImages(Registry& registry)
 {
     std::vector<std::string> images;
@@ -252,10 +254,13 @@ CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID)
     if (!cfstring::FromRef(bundleID))
         return nullptr;
     Registry& registry = TheRegistry();
-    std::lock_guard<std::recursive_mutex> guard(registry.lock);
-    if (OpaqueCFBundle* bundle = FindByIdentifier(registry, bundleID))
-        return bundle;
+    {
+        std::lock_guard<std::recursive_mutex> guard(registry.lock);
+        if (OpaqueCFBundle* bundle = FindByIdentifier(registry, bundleID))
+            return bundle;
+    }
     RegisterBundlesOfLoadedImages(registry);
+    std::lock_guard<std::recursive_mutex> guard(registry.lock);
     return FindByIdentifier(registry, bundleID);
 }
 

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
-#include <map>
-#include <utility>
 
 #include "corefoundation/CFStringImpl.h"
 
@@ -27,40 +25,32 @@ const char* IconvName(CFStringEncoding encoding)
     }
 }
 
-// Opening a converter loads tables; keep one per direction for the thread.
-class Converters {
+// One converter per conversion: strings may be converted from static
+// destructors, after any per-thread cache would be gone, and the C library
+// keeps the loaded tables itself.
+class Converter {
 public:
-    ~Converters()
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Converter()
     {
-        for (auto& entry : m_open)
-            iconv_close(entry.second);
+        if (m_cd != iconv_t(-1))
+            iconv_close(m_cd);
     }
-    iconv_t Get(const char* to, const char* from)
-    {
-        auto key = std::make_pair(std::string(to), std::string(from));
-        auto it = m_open.find(key);
-        if (it == m_open.end()) {
-            iconv_t cd = iconv_open(to, from);
-            if (cd == iconv_t(-1))
-                return cd;
-            it = m_open.emplace(key, cd).first;
-        }
-        iconv(it->second, nullptr, nullptr, nullptr, nullptr);
-        return it->second;
-    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    iconv_t get() const { return m_cd; }
 
 private:
-    std::map<std::pair<std::string, std::string>, iconv_t> m_open;
+    iconv_t m_cd;
 };
-
-thread_local Converters t_converters;
 
 // Runs the whole input through iconv. In lossy mode an input unit that does
 // not convert is skipped (skipBytes) and replaced by `replacement`.
 std::optional<std::string> Run(const char* to, const char* from, std::string_view input, bool lossy,
                                size_t skipBytes, std::string_view replacement)
 {
-    iconv_t cd = t_converters.Get(to, from);
+    Converter converter(to, from);
+    iconv_t cd = converter.get();
     if (cd == iconv_t(-1))
         return std::nullopt;
     std::string out;
