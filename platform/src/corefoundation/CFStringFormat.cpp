@@ -66,7 +66,7 @@ void AppendPadded(std::u16string& out, std::u16string text, const Spec& spec)
         out.append(pad, u' ');
 }
 
-// The spec for snprintf, with * already resolved and the length modifier
+// The conversion for snprintf, with * already resolved and the length modifier
 // replaced by the one the widened argument has.
 std::string NumericSpec(const Spec& spec, const char* lengthModifier, char conversion)
 {
