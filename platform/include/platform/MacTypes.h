@@ -41,3 +41,20 @@ constexpr FourCharCode FOUR_CHAR_CODE(const char (&s)[5])
     return (FourCharCode(UInt8(s[0])) << 24) | (FourCharCode(UInt8(s[1])) << 16) |
            (FourCharCode(UInt8(s[2])) << 8) | FourCharCode(UInt8(s[3]));
 }
+
+// Window-local and screen geometry: 16-bit coordinates, y down.
+struct Point {
+    SInt16 v;
+    SInt16 h;
+};
+
+struct Rect {
+    SInt16 top;
+    SInt16 left;
+    SInt16 bottom;
+    SInt16 right;
+};
+
+typedef char* Ptr;
+typedef Ptr* Handle;
+typedef long Size;

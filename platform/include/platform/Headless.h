@@ -1,0 +1,42 @@
+// The headless backend, as tests and scripts drive it: a virtual clock that
+// only moves when the event loop waits, a queue of raw input with virtual
+// times, a log of flushed areas and beeps, and pixel readback.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Backend.h"
+#include "platform/Windows.h"
+
+namespace headless {
+
+// Clock back to 0 (or the given time), input queue, flush log and beep
+// count emptied. Windows and timers are not touched.
+void Reset(EventTime start = 0);
+EventTime Now();
+
+// Input happens at `at` (the current time when negative), never earlier than
+// input queued before it. Points are window-local.
+void MouseDown(WindowRef window, Point where, UInt32 modifiers = 0, EventTime at = -1);
+void MouseUp(WindowRef window, Point where, UInt32 modifiers = 0, EventTime at = -1);
+void MouseMove(WindowRef window, Point where, UInt32 modifiers = 0, EventTime at = -1);
+void Click(WindowRef window, Point where, UInt32 modifiers = 0, EventTime at = -1);
+// Goes to the user focus window (window may be null for that).
+void KeyDown(WindowRef window, UInt8 charCode, UInt32 modifiers = 0, UInt32 keyCode = 0, EventTime at = -1);
+size_t PendingInput();
+
+struct Flush {
+    WindowRef window;
+    Rect area;
+};
+const std::vector<Flush>& Flushes();
+void ClearFlushes();
+int Beeps();
+
+// 0xAARRGGBB at a window-local pixel; 0 outside the port.
+UInt32 PixelAt(WindowRef window, SInt16 h, SInt16 v);
+// Writes the window's port as an 8-bit RGBA PNG; false on failure.
+bool WritePNG(WindowRef window, const std::string& path);
+
+}  // namespace headless

@@ -1,0 +1,33 @@
+// The headless backend's object, for the platform's own files.
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "platform/Headless.h"
+
+class HeadlessBackend : public PlatformBackend {
+public:
+    EventTime Now() override { return m_now; }
+    bool WaitForInput(EventTime deadline, RawInput* out) override;
+    bool InputExhausted() override { return m_input.empty(); }
+    void Present(WindowRef window, const Rect& area) override { m_flushes.push_back({window, area}); }
+    void WindowDisposed(WindowRef window) override;
+    void Beep() override { ++m_beeps; }
+
+    void Reset(EventTime start);
+    void Queue(RawInput input);
+    size_t Pending() const { return m_input.size(); }
+    const std::vector<headless::Flush>& Flushes() const { return m_flushes; }
+    void ClearFlushes() { m_flushes.clear(); }
+    int Beeps() const { return m_beeps; }
+
+private:
+    EventTime m_now = 0;
+    EventTime m_lastQueued = 0;
+    std::deque<RawInput> m_input;
+    std::vector<headless::Flush> m_flushes;
+    int m_beeps = 0;
+};
+
+HeadlessBackend& TheHeadlessBackend();
