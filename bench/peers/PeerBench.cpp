@@ -1,0 +1,282 @@
+// Nanoseconds per pixel-octave of gradient fBm over one 1920x1080 frame on
+// one thread: stb_perlin's fbm, libnoise's Perlin, the renderer's one-point
+// sum and each path of our kernel. Each figure is the median frame of
+// --reps runs (the fastest in brackets).
+//
+//   fn_peer_bench [--reps N] [--width W] [--height H] [--only TEXT]
+//
+// --only runs just the lines whose label contains TEXT (for profiling).
+#include <libnoise/noise.h>
+#include <stb/stb_perlin.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FractalEvaluator.h"
+#include "FractalNoiseFilter.h"
+#include "NoiseKernel.h"
+#include "PlaneMapping.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct OPTIONS {
+    int reps = 5;
+    int width = 1920;
+    int height = 1080;
+    std::string only;
+};
+
+struct RESULT {
+    double medianNs;
+    double fastestNs;
+};
+
+// Runs a frame reps times; the frame returns the nanoseconds it wants
+// counted (the work it times itself, without its set-up).
+RESULT Measure(int reps, const std::function<double()>& frame)
+{
+    std::vector<double> ns;
+    for (int i = 0; i < reps; ++i) {
+        ns.push_back(frame());
+    }
+    std::sort(ns.begin(), ns.end());
+    return {ns[ns.size() / 2], ns.front()};
+}
+
+double Since(Clock::time_point start)
+{
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+}
+
+// Keeps the optimiser from dropping a frame nobody reads.
+volatile float g_sink;
+
+void Consume(const std::vector<float>& values)
+{
+    float s = 0.0f;
+    for (size_t i = 0; i < values.size(); i += 97) {
+        s += values[i];
+    }
+    g_sink = s;
+}
+
+// Peers sample the same cell size as our default render: 100 pixels.
+constexpr double kFrequency = 0.01;
+
+double StbFrame(const OPTIONS& o, int octaves)
+{
+    std::vector<float> row(size_t(o.width));
+    double ns = 0.0;
+    for (int y = 0; y < o.height; ++y) {
+        const Clock::time_point start = Clock::now();
+        for (int x = 0; x < o.width; ++x) {
+            row[size_t(x)] = stb_perlin_fbm_noise3(float(x * kFrequency), float(y * kFrequency), 0.37f, 2.0f, 0.5f,
+                                                   octaves);
+        }
+        ns += Since(start);
+        Consume(row);
+    }
+    return ns;
+}
+
+double LibnoiseFrame(const OPTIONS& o, int octaves)
+{
+    noise::module::Perlin perlin;
+    perlin.SetOctaveCount(octaves);
+    perlin.SetFrequency(1.0);
+    perlin.SetPersistence(0.5);
+    std::vector<float> row(size_t(o.width));
+    double ns = 0.0;
+    for (int y = 0; y < o.height; ++y) {
+        const Clock::time_point start = Clock::now();
+        for (int x = 0; x < o.width; ++x) {
+            row[size_t(x)] = float(perlin.GetValue(x * kFrequency, y * kFrequency, 0.37));
+        }
+        ns += Since(start);
+        Consume(row);
+    }
+    return ns;
+}
+
+enum class EShape { kPlain, kRotated, kPerspective };
+
+const char* ShapeName(EShape shape)
+{
+    switch (shape) {
+    case EShape::kRotated:
+        return "rotated 30";
+    case EShape::kPerspective:
+        return "perspective";
+    default:
+        return "unrotated";
+    }
+}
+
+// The default render (seed 1, cells of 100 pixels, repeats 10) at a time
+// between two lattice slices, so that both slices count.
+FRACTAL_PARAM Param(int octaves, EShape shape)
+{
+    FRACTAL_PARAM p{};
+    p.dTime = 37.0;
+    p.nContrast = 100;
+    p.nFractalType = FRACTALTYPE_CLOUD;
+    p.dComplexity = double(octaves);
+    p.dMeshWidth = 100.0;
+    p.dMeshHeight = 100.0;
+    p.nRepeatX = 10;
+    p.nRepeatY = 10;
+    p.nRepeatTime = 10;
+    p.dRotate = shape == EShape::kRotated ? 30.0 : 0.0;
+    p.nRandomSeed = 1;
+    p.uColor = 0x00FFFFFF;
+    p.nComposite = COMPOSITE_SRC_COPY;
+    p.nOpacity = 100;
+    p.nPerspective = shape == EShape::kPerspective;
+    p.nPersAngle = 45;
+    return p;
+}
+
+struct ROW {
+    std::vector<double> x, y;
+};
+
+void MapRow(const CPlaneMapping& mapping, int width, int y, ROW& row)
+{
+    row.x.clear();
+    row.y.clear();
+    for (int x = 0; x < width; ++x) {
+        double nx, ny;
+        float fade;
+        if (mapping.Map(double(x), double(y), nx, ny, fade)) {
+            row.x.push_back(nx);
+            row.y.push_back(ny);
+        }
+    }
+}
+
+// The renderer's one-point sum, pixel after pixel; the plane mapping is done
+// before the clock starts.
+double ReferenceFrame(const OPTIONS& o, const FRACTAL_PARAM& param)
+{
+    const CFractalEvaluator e(param);
+    const CPlaneMapping mapping(param);
+    ROW row;
+    std::vector<float> out(size_t(o.width));
+    double ns = 0.0;
+    for (int y = 0; y < o.height; ++y) {
+        MapRow(mapping, o.width, y, row);
+        const Clock::time_point start = Clock::now();
+        for (size_t i = 0; i < row.x.size(); ++i) {
+            out[i] = CFractalNoiseFilter::CalcNoise(row.x[i], row.y[i], e.m_nRepeatX, e.m_nRepeatY, e.m_nOctaves,
+                                                    e.m_flGain, e.m_lattice, e.m_time.t0, e.m_time.ft, e.m_time.t1,
+                                                    e.m_time.ft1);
+        }
+        ns += Since(start);
+        Consume(out);
+    }
+    return ns;
+}
+
+// Our kernel over each row; withMapping also counts the plane mapping that
+// produces the row's points, which the render has to do as well.
+double KernelFrame(const OPTIONS& o, const FRACTAL_PARAM& param, CNoiseKernel::EPath path, bool withMapping)
+{
+    const CFractalEvaluator e(param);
+    const CPlaneMapping mapping(param);
+    const CNoiseKernel kernel(CLatticeNoise::s_abPerm, &e.m_lattice.Gradient(0).x, e.m_nRepeatX, e.m_nRepeatY,
+                              e.m_nOctaves, e.m_flGain, e.m_time.t0, e.m_time.ft, e.m_time.t1, e.m_time.ft1, path);
+    ROW row;
+    std::vector<float> out(size_t(o.width));
+    double ns = 0.0;
+    for (int y = 0; y < o.height; ++y) {
+        Clock::time_point start = Clock::now();
+        MapRow(mapping, o.width, y, row);
+        if (!withMapping) {
+            start = Clock::now();
+        }
+        kernel.CalcRun(row.x.data(), row.y.data(), out.data(), row.x.size());
+        ns += Since(start);
+        Consume(out);
+    }
+    return ns;
+}
+
+OPTIONS ParseOptions(int argc, char** argv)
+{
+    OPTIONS o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const int value = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--only") == 0) {
+            o.only = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--reps") == 0) {
+            o.reps = std::max(1, value);
+        } else if (std::strcmp(argv[i], "--width") == 0) {
+            o.width = std::max(1, value);
+        } else if (std::strcmp(argv[i], "--height") == 0) {
+            o.height = std::max(1, value);
+        } else {
+            std::fprintf(stderr, "usage: %s [--reps N] [--width W] [--height H] [--only TEXT]\n", argv[0]);
+            std::exit(2);
+        }
+    }
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const OPTIONS o = ParseOptions(argc, argv);
+    const double pixels = double(o.width) * double(o.height);
+    std::printf("%dx%d, one thread, median of %d frames (fastest in brackets)\n", o.width, o.height, o.reps);
+    std::printf("%-8s %-44s %12s %24s\n", "octaves", "what", "ms/frame", "ns/pixel-octave");
+    for (int octaves : {3, 10}) {
+        const double pixelOctaves = pixels * octaves;
+        // The median ns per pixel-octave, or 0 when --only leaves the line out.
+        auto report = [&](const std::string& what, const std::function<double()>& frame) {
+            const std::string label = std::to_string(octaves) + " " + what;
+            if (label.find(o.only) == std::string::npos) {
+                return 0.0;
+            }
+            const RESULT r = Measure(o.reps, frame);
+            std::printf("%-8d %-44s %12.1f %12.2f (%6.2f)\n", octaves, what.c_str(), r.medianNs * 1e-6,
+                        r.medianNs / pixelOctaves, r.fastestNs / pixelOctaves);
+            std::fflush(stdout);
+            return r.medianNs / pixelOctaves;
+        };
+        const double stb = report("stb_perlin_fbm_noise3", [&] { return StbFrame(o, octaves); });
+        const double libnoise = report("libnoise Perlin", [&] { return LibnoiseFrame(o, octaves); });
+        const double peer = stb > 0.0 && libnoise > 0.0 ? std::min(stb, libnoise) : std::max(stb, libnoise);
+        for (EShape shape : {EShape::kPlain, EShape::kRotated, EShape::kPerspective}) {
+            const FRACTAL_PARAM param = Param(octaves, shape);
+            const std::string name = ShapeName(shape);
+            report("CalcNoise one point at a time, " + name, [&] { return ReferenceFrame(o, param); });
+            for (CNoiseKernel::EPath path :
+                 {CNoiseKernel::kPathScalar, CNoiseKernel::kPathSse2, CNoiseKernel::kPathAvx2}) {
+                if (!CNoiseKernel::IsSupported(path)) {
+                    continue;
+                }
+                const std::string kernel = std::string("kernel ") + CNoiseKernel::PathName(path);
+                const double ours = report(kernel + ", " + name, [&] { return KernelFrame(o, param, path, false); });
+                if (path != CNoiseKernel::DefaultPath()) {
+                    continue;
+                }
+                report(kernel + " + plane mapping, " + name, [&] { return KernelFrame(o, param, path, true); });
+                if (peer > 0.0 && ours > 0.0) {
+                    std::printf("%-8d %-44s %12s %12.2fx\n", octaves,
+                                ("fastest peer / kernel " + std::string(CNoiseKernel::PathName(path))).c_str(), "",
+                                peer / ours);
+                }
+            }
+        }
+    }
+    return 0;
+}
