@@ -13,6 +13,24 @@ struct RGBColor {
     UInt16 blue;
 };
 
+// Floating-point geometry of mouse locations in window coordinates.
+typedef float CGFloat;
+struct CGPoint {
+    CGFloat x;
+    CGFloat y;
+};
+struct CGSize {
+    CGFloat width;
+    CGFloat height;
+};
+struct CGRect {
+    CGPoint origin;
+    CGSize size;
+};
+typedef CGPoint HIPoint;
+typedef CGSize HISize;
+typedef CGRect HIRect;
+
 struct Pattern {
     UInt8 pat[8];
 };

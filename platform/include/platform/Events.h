@@ -50,6 +50,8 @@ struct OpaqueEventQueueRef;
 typedef OpaqueEventQueueRef* EventQueueRef;
 struct OpaqueEventLoopRef;
 typedef OpaqueEventLoopRef* EventLoopRef;
+struct OpaqueDragRef;
+typedef OpaqueDragRef* DragRef;
 struct OpaqueEventLoopTimerRef;
 typedef OpaqueEventLoopTimerRef* EventLoopTimerRef;
 

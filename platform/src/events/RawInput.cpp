@@ -11,9 +11,7 @@ void SendMouseEvent(const RawInput& in, UInt32 kind)
     WindowRef window = in.window;
     Point global = in.where;
     QDLocalToGlobalPoint(GetWindowPort(window), &global);
-    struct {
-        float x, y;
-    } local = {float(in.where.h), float(in.where.v)};
+    HIPoint local = {CGFloat(in.where.h), CGFloat(in.where.v)};
     UInt32 modifiers = in.modifiers;
     EventMouseButton button = 1;
     UInt32 clicks = 1;

@@ -18,9 +18,7 @@ T Param(EventRef event, EventParamName name, EventParamType type, T fallback = T
 
 OSStatus HandleMouseDown(WindowRef window, EventRef event)
 {
-    struct {
-        float x, y;
-    } where = Param<decltype(where)>(event, kEventParamWindowMouseLocation, typeHIPoint);
+    const HIPoint where = Param<HIPoint>(event, kEventParamWindowMouseLocation, typeHIPoint);
     const Point local = {SInt16(where.y), SInt16(where.x)};
     const UInt32 modifiers = Param<UInt32>(event, kEventParamKeyModifiers, typeUInt32);
 
