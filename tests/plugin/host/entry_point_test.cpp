@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "HostSession.h"
@@ -72,10 +71,17 @@ std::string LocalizedValue(const std::string& key)
     std::ifstream in(std::string(FN_BUNDLE_DIR) + "/Contents/Resources/Localizable.strings");
     std::stringstream text;
     text << in.rdbuf();
-    std::smatch m;
-    const std::string all = text.str();
-    if (std::regex_search(all, m, std::regex("\"" + key + "\"\\s*=\\s*\"([^\"]*)\"\\s*;")))
-        return m[1];
+    // Lines of the form "KEY" = "VALUE";
+    std::string line;
+    while (std::getline(text, line)) {
+        const std::string head = "\"" + key + "\"";
+        if (line.rfind(head, 0) != 0)
+            continue;
+        const size_t open = line.find('"', line.find('=', head.size()));
+        const size_t close = line.rfind('"');
+        if (open != std::string::npos && close > open)
+            return line.substr(open + 1, close - open - 1);
+    }
     return key;
 }
 
