@@ -120,8 +120,6 @@ OSStatus RunCurrentEventLoop(EventTimeout inTimeout)
             s_quit = false;
             return eventLoopQuitErr;
         }
-        if (deadline >= 0 && backend->Now() >= deadline)
-            return eventLoopTimedOutErr;
         const EventTime wake = EarlierOf(deadline, NextTimerFireTime());
         // Nothing can happen any more: returning beats waiting forever.
         if (wake < 0 && RawInputExhausted())
@@ -130,7 +128,10 @@ OSStatus RunCurrentEventLoop(EventTimeout inTimeout)
         if (TakeRawInput(wake, &in)) {
             NoteRawInput(in);
             DispatchRawInput(in);
+            continue;
         }
+        if (deadline >= 0 && backend->Now() >= deadline)
+            return eventLoopTimedOutErr;
     }
 }
 
