@@ -130,8 +130,13 @@ OSStatus RunCurrentEventLoop(EventTimeout inTimeout)
             DispatchRawInput(in);
             continue;
         }
-        if (deadline >= 0 && backend->Now() >= deadline)
+        if (deadline >= 0 && backend->Now() >= deadline) {
+            // Work due at the deadline itself still belongs to this run.
+            const EventTime next = NextTimerFireTime();
+            if (next >= 0 && next <= backend->Now())
+                continue;
             return eventLoopTimedOutErr;
+        }
     }
 }
 
