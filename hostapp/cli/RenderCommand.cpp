@@ -106,10 +106,9 @@ FrameRange ParseFrames(const std::string& text)
 Pixel ParseColourBackground(const std::string& spec, int max)
 {
     unsigned v = 0;
-    const bool hex = (spec.size() == 7 || spec.size() == 9) && spec[0] == '#';
-    if (hex) {
+    if (!spec.empty() && spec[0] == '#') {
         const auto [ptr, ec] = std::from_chars(spec.data() + 1, spec.data() + spec.size(), v, 16);
-        if (ec != std::errc() || ptr != spec.data() + spec.size())
+        if ((spec.size() != 7 && spec.size() != 9) || ec != std::errc() || ptr != spec.data() + spec.size())
             throw CliError(kExitUsage, "--background " + spec + ": not #RRGGBB or #RRGGBBAA");
         if (spec.size() == 7)
             v = v << 8 | 0xFF;
@@ -243,6 +242,14 @@ int RunRender(const RenderOptions& o)
         fill = ParseColourBackground(o.background, channelMax);
     }
 
+    // A missing output directory would otherwise show only after the render.
+    {
+        const fs::path first = pattern->PathFor(frames.first);
+        const fs::path parent = first.has_parent_path() ? first.parent_path() : fs::path(".");
+        std::error_code ec;
+        if (!fs::is_directory(parent, ec))
+            throw CliError(kExitFailure, "--out " + o.out + ": the directory " + parent.string() + " does not exist");
+    }
     ArchiveDocument file;
     if (!o.settingsFile.empty())
         file = ReadSettingsFile(o.settingsFile);

@@ -1,5 +1,6 @@
 // epihost: the reference host for the Fractal Noise plug-in.
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
 
 #include "Commands.h"
@@ -74,7 +75,18 @@ int main(int argc, char** argv)
     renderCmd->add_option("--rect", render.rect, "Area to render, right and bottom exclusive (default: all)")
         ->type_name("L,T,R,B");
     CLI::Option* scale = renderCmd->add_option("--scale", render.scale, "Reduced-size factor handed to the plug-in")
-                             ->check(CLI::PositiveNumber)
+                             ->check(CLI::Validator(
+                                 [](std::string& text) -> std::string {
+                                     try {
+                                         size_t used = 0;
+                                         const double v = std::stod(text, &used);
+                                         if (used == text.size() && v > 0 && std::isfinite(v))
+                                             return {};
+                                     } catch (const std::exception&) {
+                                     }
+                                     return "must be a number greater than 0";
+                                 },
+                                 "S > 0"))
                              ->type_name("S");
     renderCmd->add_option("--origin", render.origin, "Origin subtracted after scaling (needs --scale)")
         ->type_name("X,Y")

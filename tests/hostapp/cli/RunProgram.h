@@ -1,0 +1,50 @@
+// Runs epihost (or any program) and collects what it did.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+    int status = -1;  // exit status, or 128 + signal when killed
+    std::string out, err;
+};
+
+ProgramResult RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+ProgramResult RunEpihost(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
+// A running program whose stderr can be watched.
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::vector<std::string>& args);
+    ~RunningProgram();
+    // Reads stderr until it holds the text or the timeout passes.
+    bool WaitForStderr(const std::string& text, std::chrono::milliseconds timeout);
+    void Signal(int sig);
+    // Waits for the exit; false when it did not come within the timeout.
+    bool Wait(std::chrono::milliseconds timeout, int* status);
+
+private:
+    pid_t m_pid = -1;
+    int m_errFd = -1;
+    std::string m_err;
+};
+
+// A fresh directory under the test temp dir, removed at the end.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    const std::filesystem::path& Path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+    std::vector<std::string> Files() const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& text);
