@@ -158,6 +158,10 @@ TEST_F(CliRender, BackgroundsFromAFileAndTransparency)
     const PngImage deep = RenderImage("deep.png", {"--background", (dir / "bg.png").string(), "--set", "opacity=0",
                                                     "--depth", "16"});
     EXPECT_EQ(At(deep, 3, 3).g, At(bg, 3, 3).g * 257);
+    // And a 16-bit background into an 8-bit image keeps each sample's high byte.
+    const PngImage narrowed = RenderImage("narrow.png", {"--background", (dir / "deep.png").string(), "--set",
+                                                          "opacity=0"});
+    EXPECT_EQ(narrowed.rgba, bg.rgba);
 
     // Fully transparent pixels are skipped except when overwriting.
     const PngImage clear = RenderImage("clear.png", {"--width", "8", "--height", "8", "--background", "transparent"});
@@ -218,6 +222,23 @@ TEST_F(CliRender, UnwritableOutputAndMissingBackgroundFail)
     WriteFile(dir / "fake.png", "not a png at all");
     EXPECT_EQ(Render({"--background", (dir / "fake.png").string(), "--out", (dir / "x.png").string()}).status, 4);
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"fake.png"}));
+}
+
+TEST_F(CliRender, ProgressBarFollowsThePluginsSteps)
+{
+    const std::string out = (dir / "p.png").string();
+    const ProgramResult r = RunEpihost({"render", "--bundle", FN_BUNDLE_DIR, "--progress", "always", "--width", "16",
+                                        "--height", "100", "--out", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // 100 rows are 5 steps of 20; the bar starts empty, fills, and is cleared.
+    EXPECT_NE(r.err.find("[..............................]   0%"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[######........................]  20%"), std::string::npos) << r.err;
+    const size_t full = r.err.find("[##############################] 100%");
+    ASSERT_NE(full, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\r\033[K", full), std::string::npos);
+    EXPECT_TRUE(RunEpihost({"render", "--bundle", FN_BUNDLE_DIR, "--progress", "never", "--width", "16", "--height",
+                            "100", "--out", out})
+                    .err.empty());
 }
 
 TEST_F(CliRender, InterruptStopsTheRenderAndLeavesNoFile)
