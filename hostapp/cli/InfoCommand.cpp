@@ -27,8 +27,7 @@ int RunInfo(const InfoOptions& options)
         std::printf("  %-5zu %-11s %-16s %-8s %10s %10s %10s\n", i, AnimatableName(int(i)), p.name.c_str(), kind,
                     NumberText(p.defaultValue).c_str(), NumberText(p.min).c_str(), NumberText(p.max).c_str());
     }
-    for (const std::string& e : host.TakeHostErrors())
-        std::fprintf(stderr, "epihost: warning: the plug-in misused the host: %s\n", e.c_str());
+    host.WarnHostErrors();
     return 0;
 }
 

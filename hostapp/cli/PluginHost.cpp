@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -123,6 +124,12 @@ std::vector<std::string> PluginHost::TakeHostErrors()
     std::vector<std::string> errors = m_session->Errors();
     m_session->ClearErrors();
     return errors;
+}
+
+void PluginHost::WarnHostErrors()
+{
+    for (const std::string& e : TakeHostErrors())
+        std::fprintf(stderr, "epihost: warning: the plug-in misused the host: %s\n", e.c_str());
 }
 
 fs::path DefaultBundlePath()

@@ -46,6 +46,8 @@ public:
 
     // Misuses of the host interface the plug-in committed, then forgotten.
     std::vector<std::string> TakeHostErrors();
+    // Prints them on stderr as warnings; they never end a command.
+    void WarnHostErrors();
 
 private:
     std::unique_ptr<HostSession> m_session;

@@ -180,12 +180,6 @@ std::vector<AnimatedParam> ParseParams(const std::vector<std::string>& args)
     return result;
 }
 
-void WarnHostErrors(PluginHost& host)
-{
-    for (const std::string& e : host.TakeHostErrors())
-        std::fprintf(stderr, "epihost: warning: the plug-in misused the host: %s\n", e.c_str());
-}
-
 }  // namespace
 
 int RunRender(const RenderOptions& o)
@@ -293,7 +287,7 @@ int RunRender(const RenderOptions& o)
             progress.SetLabel("frame " + std::to_string(frame) + " (" + std::to_string(frame - frames.first + 1) + "/" +
                               std::to_string(frameCount) + ")");
         const SInt32 result = host.Render(image, area, o.scale, originX, originY);
-        WarnHostErrors(host);
+        host.WarnHostErrors();
         const std::string path = pattern->PathFor(frame);
         if (UInt32(result) == EPIERR_ABORTED || InterruptGuard::Interrupted())
             throw CliError(kExitInterrupted, "interrupted: " + path + " was not written");

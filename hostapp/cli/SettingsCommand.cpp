@@ -15,8 +15,9 @@ std::filesystem::path BundleOf(const SettingsWriteOptions& o)
     return o.bundle.empty() ? DefaultBundlePath() : std::filesystem::path(o.bundle);
 }
 
-void Emit(const std::string& out, const std::string& text)
+void Emit(PluginHost& host, const std::string& out, const std::string& text)
 {
+    host.WarnHostErrors();
     if (out == "-") {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return;
@@ -33,7 +34,7 @@ void Emit(const std::string& out, const std::string& text)
 int RunSettingsDefaults(const SettingsWriteOptions& options)
 {
     PluginHost host(BundleOf(options));
-    Emit(options.out, FormatSettings(host.SaveSettings()));
+    Emit(host, options.out, FormatSettings(host.SaveSettings()));
     return 0;
 }
 
@@ -45,7 +46,7 @@ int RunSettingsWrite(const SettingsWriteOptions& options)
         file = ReadSettingsFile(options.settingsFile);
     PluginHost host(BundleOf(options));
     ApplySettings(host, options.settingsFile.empty() ? nullptr : &file, overrides);
-    Emit(options.out, FormatSettings(host.SaveSettings()));
+    Emit(host, options.out, FormatSettings(host.SaveSettings()));
     return 0;
 }
 
