@@ -34,6 +34,29 @@ SInt32 CFractalNoise::InitFixedParam(EPIRECORD* record)
     return 0;
 }
 
+namespace {
+
+// Fields are read and written through memcpy: the packed record leaves
+// doubles unaligned.
+template <typename T>
+void ReadField(unsigned char* p, void (*read)(EPIOBJ, T*), EPIOBJ hArchive)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    read(hArchive, &v);
+    std::memcpy(p, &v, sizeof v);
+}
+
+template <typename T>
+void WriteField(const unsigned char* p, void (*write)(EPIOBJ, T), EPIOBJ hArchive)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    write(hArchive, v);
+}
+
+}  // namespace
+
 SInt32 CFractalNoise::Serialize(EPIRECORD* record)
 {
     PIArchive archive(record, record->hArchive, 0);
@@ -48,54 +71,21 @@ SInt32 CFractalNoise::Serialize(EPIRECORD* record)
         unsigned char loaded[sizeof(FRACTAL_SETTINGS)];
         std::memcpy(loaded, stored, sizeof loaded);
         for (const SETTINGS_ARCHIVE_FIELD& field : kSettingsArchive) {
-            void* p = loaded + field.uOffset;
+            unsigned char* p = loaded + field.uOffset;
             switch (field.type) {
-            case ArchiveType::Long: {
-                SInt32 v;
-                std::memcpy(&v, p, sizeof v);
-                procs->ReadLong(hArchive, &v);
-                std::memcpy(p, &v, sizeof v);
-                break;
-            }
-            case ArchiveType::ULong: {
-                UInt32 v;
-                std::memcpy(&v, p, sizeof v);
-                procs->ReadULong(hArchive, &v);
-                std::memcpy(p, &v, sizeof v);
-                break;
-            }
-            case ArchiveType::Double: {
-                double v;
-                std::memcpy(&v, p, sizeof v);
-                procs->ReadDouble(hArchive, &v);
-                std::memcpy(p, &v, sizeof v);
-                break;
-            }
+            case ArchiveType::Long: ReadField(p, procs->ReadLong, hArchive); break;
+            case ArchiveType::ULong: ReadField(p, procs->ReadULong, hArchive); break;
+            case ArchiveType::Double: ReadField(p, procs->ReadDouble, hArchive); break;
             }
         }
         std::memcpy(stored, loaded, sizeof loaded);
     } else {
         for (const SETTINGS_ARCHIVE_FIELD& field : kSettingsArchive) {
-            const void* p = stored + field.uOffset;
+            const unsigned char* p = stored + field.uOffset;
             switch (field.type) {
-            case ArchiveType::Long: {
-                SInt32 v;
-                std::memcpy(&v, p, sizeof v);
-                procs->WriteLong(hArchive, v);
-                break;
-            }
-            case ArchiveType::ULong: {
-                UInt32 v;
-                std::memcpy(&v, p, sizeof v);
-                procs->WriteULong(hArchive, v);
-                break;
-            }
-            case ArchiveType::Double: {
-                double v;
-                std::memcpy(&v, p, sizeof v);
-                procs->WriteDouble(hArchive, v);
-                break;
-            }
+            case ArchiveType::Long: WriteField(p, procs->WriteLong, hArchive); break;
+            case ArchiveType::ULong: WriteField(p, procs->WriteULong, hArchive); break;
+            case ArchiveType::Double: WriteField(p, procs->WriteDouble, hArchive); break;
             }
         }
     }
