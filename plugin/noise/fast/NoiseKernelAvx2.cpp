@@ -1,3 +1,10 @@
+// Eight points per vector, one lane each; every lane does the scalar path's
+// operations in the scalar path's order. What the lanes share is the point:
+// at all but the finest octaves eight neighbouring pixels fall within a few
+// consecutive columns of one or two lattice rows, so their gradients come
+// from a handful of plain loads spread over the lanes by a permute instead
+// of 24 gathers (which are slow on the processors we measured). Points that
+// scatter wider take the scalar lattice lane by lane.
 #include "NoiseKernelTables.h"
 
 #if defined(__x86_64__)
@@ -5,8 +12,6 @@
 #include <immintrin.h>
 
 #define FN_AVX2 __attribute__((target("avx2")))
-
-int g_nAvx2General = 0;  // EXPERIMENT
 
 namespace {
 
@@ -38,8 +43,8 @@ FN_AVX2 inline __m256i FarIndex(__m256i i0, __m256i repeat)
 
 FN_AVX2 inline __m256 Weight(__m256 f)
 {
-    return _mm256_mul_ps(_mm256_mul_ps(f, f), _mm256_add_ps(_mm256_mul_ps(f, _mm256_set1_ps(-2.0f)),
-                                                            _mm256_set1_ps(3.0f)));
+    return _mm256_mul_ps(_mm256_mul_ps(f, f),
+                         _mm256_add_ps(_mm256_mul_ps(f, _mm256_set1_ps(-2.0f)), _mm256_set1_ps(3.0f)));
 }
 
 FN_AVX2 inline __m256 Lerp(__m256 a, __m256 b, __m256 s)
@@ -59,139 +64,341 @@ FN_AVX2 inline __m256i HorizontalMin(__m256i v)
     return _mm256_min_epi32(m, _mm256_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
 }
 
-struct OCTAVE8 {
-    __m256i ix0, ix1, iy0, iy1;
-    __m256 fx, fy;
+FN_AVX2 inline bool AllAtMost(__m256i v, int32_t limit)
+{
+    const __m256i l = _mm256_set1_epi32(limit);
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(v, l), l)) == -1;
+}
+
+// The x half of one octave for eight points, and where their columns lie.
+struct X8 {
+    __m256i ix0, ix1;
+    __m256 fx, fx1, sx;
+    __m256i lane;    // column minus the leftmost column
+    uint32_t first;  // the leftmost column
+    __m256 wrap;     // lanes whose far column is column 0
 };
 
-// x interpolation along one lattice row of one time slice when all eight
-// points share the row and lie within eight consecutive columns: the nine
-// columns' gradients are two plain loads per component, handed to the lanes
-// by a permute.
-FN_AVX2 inline __m256 RowWindow(const NOISE_KERNEL_TABLES& t, const float* gz, uint32_t start, __m256i lane,
-                                __m256 fx, __m256 fx1, __m256 dy, __m256 sx)
+// Gradients of the near and far column of one lattice row in one time slice.
+struct GRAD8 {
+    __m256 gx0, gy0, gz0, gx1, gy1, gz1;
+};
+
+// How the points' columns lie, for picking the code that fetches their
+// gradients: within 4 or 8 consecutive columns, with or without a far
+// column that wraps to column 0; kScattered for anything wider.
+enum EWindow : int { kWindow4, kWindow4Wrap, kWindow8, kWindow8Wrap, kScattered };
+
+constexpr int WindowWidth(int window)
 {
-    const __m256 c0 = Corner(fx, _mm256_permutevar8x32_ps(_mm256_loadu_ps(t.afGX + start), lane), dy,
-                             _mm256_permutevar8x32_ps(_mm256_loadu_ps(t.afGY + start), lane),
-                             _mm256_permutevar8x32_ps(_mm256_loadu_ps(gz + start), lane));
-    const __m256 c1 = Corner(fx1, _mm256_permutevar8x32_ps(_mm256_loadu_ps(t.afGX + start + 1), lane), dy,
-                             _mm256_permutevar8x32_ps(_mm256_loadu_ps(t.afGY + start + 1), lane),
-                             _mm256_permutevar8x32_ps(_mm256_loadu_ps(gz + start + 1), lane));
-    return Lerp(c0, c1, sx);
+    return window <= kWindow4Wrap ? 4 : 8;
 }
 
-FN_AVX2 inline __m256 RowGather(const NOISE_KERNEL_TABLES& t, const float* gz, __m256i hash, const OCTAVE8& o,
-                                __m256 fx1, __m256 dy, __m256 sx)
+constexpr bool WindowWraps(int window)
 {
-    const __m256i mask = _mm256_set1_epi32(255);
-    const __m256i i0 = _mm256_and_si256(_mm256_add_epi32(o.ix0, hash), mask);
-    const __m256i i1 = _mm256_and_si256(_mm256_add_epi32(o.ix1, hash), mask);
-    const __m256 c0 = Corner(o.fx, _mm256_i32gather_ps(t.afGX, i0, 4), dy, _mm256_i32gather_ps(t.afGY, i0, 4),
-                             _mm256_i32gather_ps(gz, i0, 4));
-    const __m256 c1 = Corner(fx1, _mm256_i32gather_ps(t.afGX, i1, 4), dy, _mm256_i32gather_ps(t.afGY, i1, 4),
-                             _mm256_i32gather_ps(gz, i1, 4));
-    return Lerp(c0, c1, sx);
+    return window == kWindow4Wrap || window == kWindow8Wrap;
 }
 
-FN_AVX2 inline __m256 LatticeGather(const NOISE_KERNEL_TABLES& t, const OCTAVE8& o)
+// The gradients of columns first .. first + width for every lane: with four
+// columns an in-lane permute of a broadcast suffices, with eight it has to
+// cross lanes.
+template <int kWidth>
+FN_AVX2 inline __m256 Take(const float* p, __m256i lane)
 {
-    const __m256i mask = _mm256_set1_epi32(255);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 fx1 = _mm256_sub_ps(o.fx, one);
-    const __m256 fy1 = _mm256_sub_ps(o.fy, one);
-    const __m256 sx = Weight(o.fx);
-    const __m256 sy = Weight(o.fy);
-    const __m256i r0 = _mm256_and_si256(o.iy0, mask);
-    const __m256i r1 = _mm256_and_si256(o.iy1, mask);
-    const __m256 n0 = Lerp(RowGather(t, t.afGZ0, _mm256_i32gather_epi32(t.anRowHash0, r0, 4), o, fx1, o.fy, sx),
-                           RowGather(t, t.afGZ0, _mm256_i32gather_epi32(t.anRowHash0, r1, 4), o, fx1, fy1, sx), sy);
-    const __m256 n1 = Lerp(RowGather(t, t.afGZ1, _mm256_i32gather_epi32(t.anRowHash1, r0, 4), o, fx1, o.fy, sx),
-                           RowGather(t, t.afGZ1, _mm256_i32gather_epi32(t.anRowHash1, r1, 4), o, fx1, fy1, sx), sy);
+    if constexpr (kWidth == 4) {
+        return _mm256_permutevar_ps(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(p)), lane);
+    } else {
+        return _mm256_permutevar8x32_ps(_mm256_loadu_ps(p), lane);
+    }
+}
+
+template <int kWindow>
+FN_AVX2 inline GRAD8 Window(const NOISE_KERNEL_TABLES& t, const float* gz, uint32_t rowHash, const X8& x)
+{
+    constexpr int kWidth = WindowWidth(kWindow);
+    const uint32_t s = (x.first + rowHash) & 255u;
+    GRAD8 g = {Take<kWidth>(t.afGX + s, x.lane),     Take<kWidth>(t.afGY + s, x.lane),
+               Take<kWidth>(gz + s, x.lane),         Take<kWidth>(t.afGX + s + 1, x.lane),
+               Take<kWidth>(t.afGY + s + 1, x.lane), Take<kWidth>(gz + s + 1, x.lane)};
+    if constexpr (WindowWraps(kWindow)) {
+        const uint32_t w = rowHash & 255u;  // column 0 of this row
+        g.gx1 = _mm256_blendv_ps(g.gx1, _mm256_broadcast_ss(t.afGX + w), x.wrap);
+        g.gy1 = _mm256_blendv_ps(g.gy1, _mm256_broadcast_ss(t.afGY + w), x.wrap);
+        g.gz1 = _mm256_blendv_ps(g.gz1, _mm256_broadcast_ss(gz + w), x.wrap);
+    }
+    return g;
+}
+
+FN_AVX2 inline GRAD8 Blend(const GRAD8& a, const GRAD8& b, __m256 useB)
+{
+    return {_mm256_blendv_ps(a.gx0, b.gx0, useB), _mm256_blendv_ps(a.gy0, b.gy0, useB),
+            _mm256_blendv_ps(a.gz0, b.gz0, useB), _mm256_blendv_ps(a.gx1, b.gx1, useB),
+            _mm256_blendv_ps(a.gy1, b.gy1, useB), _mm256_blendv_ps(a.gz1, b.gz1, useB)};
+}
+
+FN_AVX2 inline __m256 RowLerp(const GRAD8& g, const X8& x, __m256 dy)
+{
+    return Lerp(Corner(x.fx, g.gx0, dy, g.gy0, g.gz0), Corner(x.fx1, g.gx1, dy, g.gy1, g.gz1), x.sx);
+}
+
+// The y half of one octave for eight points.
+struct Y8 {
+    __m256 fy, fy1, sy;
+};
+
+// The lattice rows the eight points use in one octave: all one row (hash
+// holds its four row hashes), rows a and a + 1 (lanes in a + 1 set in
+// useB), or more (count 0).
+struct ROWS8 {
+    int count;
+    NOISE_ROW hash;
+    uint32_t a, farA, farB;
+    __m256 useB;
+    __m256i iy0, iy1;
+};
+
+// The lattice when all eight points lie in one lattice row.
+template <int kWindow>
+FN_AVX2 inline __m256 OneRow(const NOISE_KERNEL_TABLES& t, const X8& x, const Y8& y, const NOISE_ROW& r)
+{
+    const __m256 n0 = Lerp(RowLerp(Window<kWindow>(t, t.afGZ0, r.h00, x), x, y.fy),
+                           RowLerp(Window<kWindow>(t, t.afGZ0, r.h01, x), x, y.fy1), y.sy);
+    const __m256 n1 = Lerp(RowLerp(Window<kWindow>(t, t.afGZ1, r.h10, x), x, y.fy),
+                           RowLerp(Window<kWindow>(t, t.afGZ1, r.h11, x), x, y.fy1), y.sy);
     return Lerp(n0, n1, _mm256_set1_ps(t.flSt));
 }
 
-FN_AVX2 inline __m256 LatticeLanes(const NOISE_KERNEL_TABLES& t, const OCTAVE8& o)
+// One time slice when the points lie in rows a and a + 1; the far row of a
+// is usually row a + 1 itself.
+template <int kWindow>
+FN_AVX2 inline __m256 TwoRowSlice(const NOISE_KERNEL_TABLES& t, const int32_t* rowHash, const float* gz, const X8& x,
+                                  const Y8& y, const ROWS8& rows)
 {
-    alignas(32) int32_t ix0[8], ix1[8], iy0[8], iy1[8];
-    alignas(32) float fx[8], fy[8], n[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(ix0), o.ix0);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(ix1), o.ix1);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(iy0), o.iy0);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(iy1), o.iy1);
-    _mm256_store_ps(fx, o.fx);
-    _mm256_store_ps(fy, o.fy);
-    for (int j = 0; j < 8; ++j) {
-        n[j] = NoiseLatticeScalar(t, ix0[j], uint32_t(ix1[j]), fx[j], iy0[j], uint32_t(iy1[j]), fy[j]);
-    }
-    return _mm256_load_ps(n);
+    const uint32_t b = rows.a + 1u;
+    const GRAD8 rowA = Window<kWindow>(t, gz, uint32_t(rowHash[rows.a & 255u]), x);
+    const GRAD8 rowB = Window<kWindow>(t, gz, uint32_t(rowHash[b & 255u]), x);
+    const GRAD8 farA = rows.farA == b ? rowB : Window<kWindow>(t, gz, uint32_t(rowHash[rows.farA & 255u]), x);
+    const GRAD8 farB = Window<kWindow>(t, gz, uint32_t(rowHash[rows.farB & 255u]), x);
+    return Lerp(RowLerp(Blend(rowA, rowB, rows.useB), x, y.fy), RowLerp(Blend(farA, farB, rows.useB), x, y.fy1),
+                y.sy);
 }
 
-FN_AVX2 inline __m256 Lattice(const NOISE_KERNEL_TABLES& t, const OCTAVE8& o)
+template <int kWindow>
+FN_AVX2 inline __m256 Windowed(const NOISE_KERNEL_TABLES& t, const X8& x, const Y8& y, const ROWS8& rows)
 {
-    const __m256i seven = _mm256_set1_epi32(7);
-    const __m256i xmin = HorizontalMin(o.ix0);
-    const __m256i lane = _mm256_sub_epi32(o.ix0, xmin);
-    const __m256i rowY = _mm256_permutevar8x32_epi32(o.iy0, _mm256_setzero_si256());
-    __m256i ok = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(lane, seven), seven),
-                                  _mm256_cmpeq_epi32(o.iy0, rowY));
-    // A lane whose far column wraps to 0 is not in the window.
-    ok = _mm256_and_si256(ok, _mm256_cmpeq_epi32(o.ix1, _mm256_add_epi32(o.ix0, _mm256_set1_epi32(1))));
-    if (_mm256_movemask_epi8(ok) != -1) {
-        return g_nAvx2General ? LatticeGather(t, o) : LatticeLanes(t, o);
+    if (rows.count == 1) {
+        return OneRow<kWindow>(t, x, y, rows.hash);
     }
+    return Lerp(TwoRowSlice<kWindow>(t, t.anRowHash0, t.afGZ0, x, y, rows),
+                TwoRowSlice<kWindow>(t, t.anRowHash1, t.afGZ1, x, y, rows), _mm256_set1_ps(t.flSt));
+}
 
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 fx1 = _mm256_sub_ps(o.fx, one);
-    const __m256 fy1 = _mm256_sub_ps(o.fy, one);
-    const __m256 sx = Weight(o.fx);
-    const __m256 sy = Weight(o.fy);
-    const uint32_t x0 = uint32_t(_mm256_cvtsi256_si32(xmin));
-    const uint32_t y0 = uint32_t(_mm256_cvtsi256_si32(o.iy0)) & 255u;
-    const uint32_t y1 = uint32_t(_mm256_cvtsi256_si32(o.iy1)) & 255u;
-    const __m256 n0 = Lerp(RowWindow(t, t.afGZ0, (x0 + uint32_t(t.anRowHash0[y0])) & 255u, lane, o.fx, fx1, o.fy, sx),
-                           RowWindow(t, t.afGZ0, (x0 + uint32_t(t.anRowHash0[y1])) & 255u, lane, o.fx, fx1, fy1, sx),
-                           sy);
-    const __m256 n1 = Lerp(RowWindow(t, t.afGZ1, (x0 + uint32_t(t.anRowHash1[y0])) & 255u, lane, o.fx, fx1, o.fy, sx),
-                           RowWindow(t, t.afGZ1, (x0 + uint32_t(t.anRowHash1[y1])) & 255u, lane, o.fx, fx1, fy1, sx),
-                           sy);
+// Points spread over more than eight columns or two rows: each lane's two
+// table entries (x, y and both time-scaled z of a column) are loaded as
+// they are and transposed into per-component vectors, four lanes to a
+// 128-bit half. Entry offsets are in bytes; unless a far column wraps, the
+// far entry is the one after the near entry.
+FN_AVX2 inline __m256 EntryPair(const char* base, const uint32_t* offset, int j)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(reinterpret_cast<const float*>(base + offset[j]))),
+                                _mm_load_ps(reinterpret_cast<const float*>(base + offset[j + 4])), 1);
+}
+
+// The entries of eight lanes as gx, gy and the gz of time slice kSlice.
+template <int kSlice>
+FN_AVX2 inline void Transposed(const char* base, const uint32_t* offset, __m256& gx, __m256& gy, __m256& gz)
+{
+    const __m256 a0 = EntryPair(base, offset, 0);
+    const __m256 a1 = EntryPair(base, offset, 1);
+    const __m256 a2 = EntryPair(base, offset, 2);
+    const __m256 a3 = EntryPair(base, offset, 3);
+    const __m256 xy01 = _mm256_unpacklo_ps(a0, a1);
+    const __m256 xy23 = _mm256_unpacklo_ps(a2, a3);
+    const __m256 zz01 = _mm256_unpackhi_ps(a0, a1);
+    const __m256 zz23 = _mm256_unpackhi_ps(a2, a3);
+    gx = _mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(1, 0, 1, 0));
+    gy = _mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(3, 2, 3, 2));
+    gz = kSlice == 0 ? _mm256_shuffle_ps(zz01, zz23, _MM_SHUFFLE(1, 0, 1, 0))
+                     : _mm256_shuffle_ps(zz01, zz23, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// One lattice row of one time slice.
+template <int kSlice, bool kWrap>
+FN_AVX2 inline __m256 ScatteredRow(const NOISE_KERNEL_TABLES& t, const uint32_t* nearOffset, const uint32_t* farOffset,
+                                   const X8& x, __m256 dy)
+{
+    const char* base = reinterpret_cast<const char*>(t.aEntry);
+    __m256 gx0, gy0, gz0, gx1, gy1, gz1;
+    Transposed<kSlice>(base, nearOffset, gx0, gy0, gz0);
+    if constexpr (kWrap) {
+        Transposed<kSlice>(base, farOffset, gx1, gy1, gz1);
+    } else {
+        Transposed<kSlice>(base + sizeof(NOISE_KERNEL_TABLES::ENTRY), nearOffset, gx1, gy1, gz1);
+    }
+    return Lerp(Corner(x.fx, gx0, dy, gy0, gz0), Corner(x.fx1, gx1, dy, gy1, gz1), x.sx);
+}
+
+// Row hashes: the same for every lane when the run shares its rows, else
+// each lane's own.
+FN_AVX2 inline __m256i RowHashes(const int32_t* table, __m256i row)
+{
+    alignas(32) int32_t r[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(r), _mm256_and_si256(row, _mm256_set1_epi32(255)));
+    return _mm256_setr_epi32(table[r[0]], table[r[1]], table[r[2]], table[r[3]], table[r[4]], table[r[5]],
+                             table[r[6]], table[r[7]]);
+}
+
+FN_AVX2 inline void StoreOffsets(uint32_t* offset, __m256i column, __m256i hash)
+{
+    const __m256i index = _mm256_and_si256(_mm256_add_epi32(column, hash), _mm256_set1_epi32(255));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset), _mm256_slli_epi32(index, 4));
+}
+
+template <bool kWrap>
+FN_AVX2 __attribute__((noinline)) __m256 Scattered(const NOISE_KERNEL_TABLES& t, const X8& x, const Y8& y,
+                                                   const ROWS8& rows)
+{
+    static_assert(sizeof(NOISE_KERNEL_TABLES::ENTRY) == 16);
+    __m256i hashes[4];
+    if (rows.count == 1) {
+        hashes[0] = _mm256_set1_epi32(int32_t(rows.hash.h00));
+        hashes[1] = _mm256_set1_epi32(int32_t(rows.hash.h01));
+        hashes[2] = _mm256_set1_epi32(int32_t(rows.hash.h10));
+        hashes[3] = _mm256_set1_epi32(int32_t(rows.hash.h11));
+    } else {
+        hashes[0] = RowHashes(t.anRowHash0, rows.iy0);
+        hashes[1] = RowHashes(t.anRowHash0, rows.iy1);
+        hashes[2] = RowHashes(t.anRowHash1, rows.iy0);
+        hashes[3] = RowHashes(t.anRowHash1, rows.iy1);
+    }
+    alignas(32) uint32_t nearOffset[4][8];
+    alignas(32) uint32_t farOffset[kWrap ? 4 : 1][8];
+    for (int s = 0; s < 4; ++s) {
+        StoreOffsets(nearOffset[s], x.ix0, hashes[s]);
+        if constexpr (kWrap) {
+            StoreOffsets(farOffset[s], x.ix1, hashes[s]);
+        }
+    }
+    const __m256 n0 = Lerp(ScatteredRow<0, kWrap>(t, nearOffset[0], farOffset[kWrap ? 0 : 0], x, y.fy),
+                           ScatteredRow<0, kWrap>(t, nearOffset[1], farOffset[kWrap ? 1 : 0], x, y.fy1), y.sy);
+    const __m256 n1 = Lerp(ScatteredRow<1, kWrap>(t, nearOffset[2], farOffset[kWrap ? 2 : 0], x, y.fy),
+                           ScatteredRow<1, kWrap>(t, nearOffset[3], farOffset[kWrap ? 3 : 0], x, y.fy1), y.sy);
     return Lerp(n0, n1, _mm256_set1_ps(t.flSt));
 }
 
-FN_AVX2 inline void Sum8(const NOISE_KERNEL_TABLES& t, const double* pdX, const double* pdY, float* pflOut)
+FN_AVX2 inline X8 SplitX(__m256d xa, __m256d xb, __m256i repeatX)
+{
+    X8 x;
+    Split(xa, xb, x.ix0, x.fx);
+    x.ix1 = FarIndex(x.ix0, repeatX);
+    x.fx1 = _mm256_sub_ps(x.fx, _mm256_set1_ps(1.0f));
+    x.sx = Weight(x.fx);
+    const __m256i first = HorizontalMin(x.ix0);
+    x.lane = _mm256_sub_epi32(x.ix0, first);
+    x.first = uint32_t(_mm256_cvtsi256_si32(first));
+    const __m256i next = _mm256_add_epi32(x.ix0, _mm256_set1_epi32(1));
+    x.wrap = _mm256_castsi256_ps(_mm256_xor_si256(_mm256_cmpeq_epi32(x.ix1, next), _mm256_set1_epi32(-1)));
+    return x;
+}
+
+FN_AVX2 inline int WindowOf(const X8& x)
+{
+    const int spread = AllAtMost(x.lane, 3) ? kWindow4 : AllAtMost(x.lane, 7) ? kWindow8 : kScattered;
+    return spread == kScattered || _mm256_movemask_ps(x.wrap) == 0 ? spread : spread + 1;
+}
+
+// Which rows the lanes of rows.iy0 use, with their hashes.
+FN_AVX2 inline void DescribeRows(const NOISE_KERNEL_TABLES& t, uint32_t repeatY, ROWS8& rows)
+{
+    rows.iy1 = FarIndex(rows.iy0, _mm256_set1_epi32(int32_t(repeatY)));
+    const __m256i first = HorizontalMin(rows.iy0);
+    const __m256i row = _mm256_sub_epi32(rows.iy0, first);
+    rows.a = uint32_t(_mm256_cvtsi256_si32(first));
+    rows.farA = NoiseFarIndex(int32_t(rows.a), repeatY);
+    if (AllAtMost(row, 0)) {
+        rows.count = 1;
+        rows.hash.h00 = uint32_t(t.anRowHash0[rows.a & 255u]);
+        rows.hash.h01 = uint32_t(t.anRowHash0[rows.farA & 255u]);
+        rows.hash.h10 = uint32_t(t.anRowHash1[rows.a & 255u]);
+        rows.hash.h11 = uint32_t(t.anRowHash1[rows.farA & 255u]);
+    } else if (AllAtMost(row, 1)) {
+        rows.count = 2;
+        rows.farB = NoiseFarIndex(int32_t(rows.a + 1u), repeatY);
+        rows.useB = _mm256_castsi256_ps(_mm256_cmpeq_epi32(row, _mm256_set1_epi32(1)));
+    } else {
+        rows.count = 0;
+    }
+}
+
+template <bool kSharedRows>
+FN_AVX2 inline void Sum8(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& shared, const double* pdX,
+                         const double* pdY, float* pflOut)
 {
     __m256d xa = _mm256_loadu_pd(pdX);
     __m256d xb = _mm256_loadu_pd(pdX + 4);
-    __m256d ya = _mm256_loadu_pd(pdY);
-    __m256d yb = _mm256_loadu_pd(pdY + 4);
-    __m256i repeatX = _mm256_set1_epi32(int32_t(t.uRepeatX));
-    __m256i repeatY = _mm256_set1_epi32(int32_t(t.uRepeatY));
+    __m256d ya = _mm256_setzero_pd();
+    __m256d yb = _mm256_setzero_pd();
+    if constexpr (!kSharedRows) {
+        ya = _mm256_loadu_pd(pdY);
+        yb = _mm256_loadu_pd(pdY + 4);
+    }
+    uint32_t repeatX = t.uRepeatX;
+    uint32_t repeatY = t.uRepeatY;
     __m256 sum = _mm256_setzero_ps();
     float amplitude = 1.0f;
     for (int32_t k = 0; k < t.nOctaves; ++k) {
-        OCTAVE8 o;
-        Split(xa, xb, o.ix0, o.fx);
-        Split(ya, yb, o.iy0, o.fy);
-        o.ix1 = FarIndex(o.ix0, repeatX);
-        o.iy1 = FarIndex(o.iy0, repeatY);
-        sum = _mm256_add_ps(_mm256_mul_ps(Lattice(t, o), _mm256_set1_ps(amplitude)), sum);
+        const X8 x = SplitX(xa, xb, _mm256_set1_epi32(int32_t(repeatX)));
+        Y8 y;
+        ROWS8 rows;
+        if constexpr (kSharedRows) {
+            rows.count = 1;
+            rows.hash = shared.aRow[k];
+            y = {_mm256_set1_ps(rows.hash.fy), _mm256_set1_ps(rows.hash.fy1), _mm256_set1_ps(rows.hash.sy)};
+        } else {
+            Split(ya, yb, rows.iy0, y.fy);
+            y.fy1 = _mm256_sub_ps(y.fy, _mm256_set1_ps(1.0f));
+            y.sy = Weight(y.fy);
+            DescribeRows(t, repeatY, rows);
+        }
+        __m256 n;
+        switch (rows.count == 0 ? kScattered : WindowOf(x)) {
+        case kWindow4:
+            n = Windowed<kWindow4>(t, x, y, rows);
+            break;
+        case kWindow4Wrap:
+            n = Windowed<kWindow4Wrap>(t, x, y, rows);
+            break;
+        case kWindow8:
+            n = Windowed<kWindow8>(t, x, y, rows);
+            break;
+        case kWindow8Wrap:
+            n = Windowed<kWindow8Wrap>(t, x, y, rows);
+            break;
+        default:
+            n = _mm256_movemask_ps(x.wrap) == 0 ? Scattered<false>(t, x, y, rows) : Scattered<true>(t, x, y, rows);
+            break;
+        }
+        sum = _mm256_add_ps(_mm256_mul_ps(n, _mm256_set1_ps(amplitude)), sum);
         amplitude = amplitude * t.flGain;
-        repeatX = _mm256_slli_epi32(repeatX, 1);
-        repeatY = _mm256_slli_epi32(repeatY, 1);
+        repeatX <<= 1;
+        repeatY <<= 1;
         xa = _mm256_add_pd(xa, xa);
         xb = _mm256_add_pd(xb, xb);
-        ya = _mm256_add_pd(ya, ya);
-        yb = _mm256_add_pd(yb, yb);
+        if constexpr (!kSharedRows) {
+            ya = _mm256_add_pd(ya, ya);
+            yb = _mm256_add_pd(yb, yb);
+        }
     }
     _mm256_storeu_ps(pflOut, _mm256_div_ps(sum, _mm256_set1_ps(t.flWeight)));
 }
 
-}  // namespace
-
-FN_AVX2 void NoiseRunAvx2(const NOISE_KERNEL_TABLES& t, const double* pdX, const double* pdY, float* pflOut, size_t n)
+template <bool kSharedRows>
+FN_AVX2 void Run(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& rows, const double* pdX, const double* pdY,
+                 float* pflOut, size_t n)
 {
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        Sum8(t, pdX + i, pdY + i, pflOut + i);
+        Sum8<kSharedRows>(t, rows, pdX + i, pdY + i, pflOut + i);
     }
     if (i < n) {
         // The tail is padded with copies of its last point, which keeps it in
@@ -204,10 +411,23 @@ FN_AVX2 void NoiseRunAvx2(const NOISE_KERNEL_TABLES& t, const double* pdX, const
             x[j] = pdX[from];
             y[j] = pdY[from];
         }
-        Sum8(t, x, y, out);
+        Sum8<kSharedRows>(t, rows, x, y, out);
         for (size_t j = 0; j < rest; ++j) {
             pflOut[i + j] = out[j];
         }
+    }
+}
+
+}  // namespace
+
+FN_AVX2 void NoiseRunAvx2(const NOISE_KERNEL_TABLES& t, const double* pdX, const double* pdY, float* pflOut, size_t n)
+{
+    NOISE_SHARED_ROWS rows;
+    NoiseShareRows(t, pdY, n, rows);
+    if (rows.fShared) {
+        Run<true>(t, rows, pdX, pdY, pflOut, n);
+    } else {
+        Run<false>(t, rows, pdX, pdY, pflOut, n);
     }
 }
 

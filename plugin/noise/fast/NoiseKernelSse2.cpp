@@ -1,6 +1,225 @@
+// Four points per vector, one lane each, with the scalar path's operations
+// in the scalar path's order. SSE2 has no permute with a per-lane index, so
+// each lane's table entries (x, y and both time-scaled z of a column) are
+// loaded as they are and transposed into per-component vectors; what is
+// saved over the scalar path is the arithmetic, four lanes at a time.
 #include "NoiseKernelTables.h"
+
+#if defined(__x86_64__)
+
+#include <emmintrin.h>
+
+namespace {
+
+// Cell index and offset of four coordinates held as two halves of two.
+inline void Split(__m128d a, __m128d b, __m128i& index, __m128& offset)
+{
+    const __m128i ia = _mm_cvttpd_epi32(a);
+    const __m128i ib = _mm_cvttpd_epi32(b);
+    index = _mm_unpacklo_epi64(ia, ib);
+    offset = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(a, _mm_cvtepi32_pd(ia))),
+                           _mm_cvtpd_ps(_mm_sub_pd(b, _mm_cvtepi32_pd(ib))));
+}
+
+inline __m128i FarIndex(__m128i i0, __m128i repeat)
+{
+    const __m128i i1 = _mm_add_epi32(i0, _mm_set1_epi32(1));
+    return _mm_andnot_si128(_mm_cmpeq_epi32(i1, repeat), i1);
+}
+
+inline __m128 Weight(__m128 f)
+{
+    return _mm_mul_ps(_mm_mul_ps(f, f), _mm_add_ps(_mm_mul_ps(f, _mm_set1_ps(-2.0f)), _mm_set1_ps(3.0f)));
+}
+
+inline __m128 Lerp(__m128 a, __m128 b, __m128 s)
+{
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), s));
+}
+
+inline __m128 Corner(__m128 dx, __m128 gx, __m128 dy, __m128 gy, __m128 gzt)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, gx), _mm_mul_ps(dy, gy)), gzt);
+}
+
+struct X4 {
+    __m128i ix0, ix1;
+    __m128 fx, fx1, sx;
+};
+
+struct Y4 {
+    __m128 fy, fy1, sy;
+};
+
+// The entries of four lanes as gx, gy and the gz of time slice kSlice;
+// offsets are in bytes.
+template <int kSlice>
+inline void Transposed(const char* base, const uint32_t* offset, __m128& gx, __m128& gy, __m128& gz)
+{
+    const __m128 a0 = _mm_load_ps(reinterpret_cast<const float*>(base + offset[0]));
+    const __m128 a1 = _mm_load_ps(reinterpret_cast<const float*>(base + offset[1]));
+    const __m128 a2 = _mm_load_ps(reinterpret_cast<const float*>(base + offset[2]));
+    const __m128 a3 = _mm_load_ps(reinterpret_cast<const float*>(base + offset[3]));
+    const __m128 xy01 = _mm_unpacklo_ps(a0, a1);
+    const __m128 xy23 = _mm_unpacklo_ps(a2, a3);
+    const __m128 zz01 = _mm_unpackhi_ps(a0, a1);
+    const __m128 zz23 = _mm_unpackhi_ps(a2, a3);
+    gx = _mm_movelh_ps(xy01, xy23);
+    gy = _mm_movehl_ps(xy23, xy01);
+    gz = kSlice == 0 ? _mm_movelh_ps(zz01, zz23) : _mm_movehl_ps(zz23, zz01);
+}
+
+// One lattice row of one time slice; unless a far column wraps, the far
+// entry is the one after the near entry.
+template <int kSlice, bool kWrap>
+inline __m128 Row(const NOISE_KERNEL_TABLES& t, const uint32_t* nearOffset, const uint32_t* farOffset, const X4& x,
+                  __m128 dy)
+{
+    const char* base = reinterpret_cast<const char*>(t.aEntry);
+    __m128 gx0, gy0, gz0, gx1, gy1, gz1;
+    Transposed<kSlice>(base, nearOffset, gx0, gy0, gz0);
+    if constexpr (kWrap) {
+        Transposed<kSlice>(base, farOffset, gx1, gy1, gz1);
+    } else {
+        Transposed<kSlice>(base + sizeof(NOISE_KERNEL_TABLES::ENTRY), nearOffset, gx1, gy1, gz1);
+    }
+    return Lerp(Corner(x.fx, gx0, dy, gy0, gz0), Corner(x.fx1, gx1, dy, gy1, gz1), x.sx);
+}
+
+inline void StoreOffsets(uint32_t* offset, __m128i column, __m128i hash)
+{
+    const __m128i index = _mm_and_si128(_mm_add_epi32(column, hash), _mm_set1_epi32(255));
+    _mm_store_si128(reinterpret_cast<__m128i*>(offset), _mm_slli_epi32(index, 4));
+}
+
+// hashes: the row hashes h00, h01, h10, h11 of every lane.
+template <bool kWrap>
+inline __m128 Lattice(const NOISE_KERNEL_TABLES& t, const X4& x, const Y4& y, const __m128i* hashes)
+{
+    static_assert(sizeof(NOISE_KERNEL_TABLES::ENTRY) == 16);
+    alignas(16) uint32_t nearOffset[4][4];
+    alignas(16) uint32_t farOffset[kWrap ? 4 : 1][4];
+    for (int s = 0; s < 4; ++s) {
+        StoreOffsets(nearOffset[s], x.ix0, hashes[s]);
+        if constexpr (kWrap) {
+            StoreOffsets(farOffset[s], x.ix1, hashes[s]);
+        }
+    }
+    const __m128 n0 = Lerp(Row<0, kWrap>(t, nearOffset[0], farOffset[kWrap ? 0 : 0], x, y.fy),
+                           Row<0, kWrap>(t, nearOffset[1], farOffset[kWrap ? 1 : 0], x, y.fy1), y.sy);
+    const __m128 n1 = Lerp(Row<1, kWrap>(t, nearOffset[2], farOffset[kWrap ? 2 : 0], x, y.fy),
+                           Row<1, kWrap>(t, nearOffset[3], farOffset[kWrap ? 3 : 0], x, y.fy1), y.sy);
+    return Lerp(n0, n1, _mm_set1_ps(t.flSt));
+}
+
+inline __m128i RowHashes(const int32_t* table, __m128i row)
+{
+    alignas(16) int32_t r[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(r), _mm_and_si128(row, _mm_set1_epi32(255)));
+    return _mm_setr_epi32(table[r[0]], table[r[1]], table[r[2]], table[r[3]]);
+}
+
+template <bool kSharedRows>
+inline void Sum4(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& shared, const double* pdX, const double* pdY,
+                 float* pflOut)
+{
+    __m128d xa = _mm_loadu_pd(pdX);
+    __m128d xb = _mm_loadu_pd(pdX + 2);
+    __m128d ya = _mm_setzero_pd();
+    __m128d yb = _mm_setzero_pd();
+    if constexpr (!kSharedRows) {
+        ya = _mm_loadu_pd(pdY);
+        yb = _mm_loadu_pd(pdY + 2);
+    }
+    uint32_t repeatX = t.uRepeatX;
+    uint32_t repeatY = t.uRepeatY;
+    __m128 sum = _mm_setzero_ps();
+    float amplitude = 1.0f;
+    for (int32_t k = 0; k < t.nOctaves; ++k) {
+        X4 x;
+        Split(xa, xb, x.ix0, x.fx);
+        x.ix1 = FarIndex(x.ix0, _mm_set1_epi32(int32_t(repeatX)));
+        x.fx1 = _mm_sub_ps(x.fx, _mm_set1_ps(1.0f));
+        x.sx = Weight(x.fx);
+        Y4 y;
+        __m128i hashes[4];
+        if constexpr (kSharedRows) {
+            const NOISE_ROW& r = shared.aRow[k];
+            y = {_mm_set1_ps(r.fy), _mm_set1_ps(r.fy1), _mm_set1_ps(r.sy)};
+            hashes[0] = _mm_set1_epi32(int32_t(r.h00));
+            hashes[1] = _mm_set1_epi32(int32_t(r.h01));
+            hashes[2] = _mm_set1_epi32(int32_t(r.h10));
+            hashes[3] = _mm_set1_epi32(int32_t(r.h11));
+        } else {
+            __m128i iy0;
+            Split(ya, yb, iy0, y.fy);
+            const __m128i iy1 = FarIndex(iy0, _mm_set1_epi32(int32_t(repeatY)));
+            y.fy1 = _mm_sub_ps(y.fy, _mm_set1_ps(1.0f));
+            y.sy = Weight(y.fy);
+            hashes[0] = RowHashes(t.anRowHash0, iy0);
+            hashes[1] = RowHashes(t.anRowHash0, iy1);
+            hashes[2] = RowHashes(t.anRowHash1, iy0);
+            hashes[3] = RowHashes(t.anRowHash1, iy1);
+        }
+        const __m128i next = _mm_add_epi32(x.ix0, _mm_set1_epi32(1));
+        const bool wraps = _mm_movemask_epi8(_mm_cmpeq_epi32(x.ix1, next)) != 0xFFFF;
+        const __m128 n = wraps ? Lattice<true>(t, x, y, hashes) : Lattice<false>(t, x, y, hashes);
+        sum = _mm_add_ps(_mm_mul_ps(n, _mm_set1_ps(amplitude)), sum);
+        amplitude = amplitude * t.flGain;
+        repeatX <<= 1;
+        repeatY <<= 1;
+        xa = _mm_add_pd(xa, xa);
+        xb = _mm_add_pd(xb, xb);
+        if constexpr (!kSharedRows) {
+            ya = _mm_add_pd(ya, ya);
+            yb = _mm_add_pd(yb, yb);
+        }
+    }
+    _mm_storeu_ps(pflOut, _mm_div_ps(sum, _mm_set1_ps(t.flWeight)));
+}
+
+template <bool kSharedRows>
+void Run(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& rows, const double* pdX, const double* pdY,
+         float* pflOut, size_t n)
+{
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Sum4<kSharedRows>(t, rows, pdX + i, pdY + i, pflOut + i);
+    }
+    if (i < n) {
+        alignas(16) double x[4], y[4];
+        alignas(16) float out[4];
+        const size_t rest = n - i;
+        for (size_t j = 0; j < 4; ++j) {
+            const size_t from = i + (j < rest ? j : rest - 1);
+            x[j] = pdX[from];
+            y[j] = pdY[from];
+        }
+        Sum4<kSharedRows>(t, rows, x, y, out);
+        for (size_t j = 0; j < rest; ++j) {
+            pflOut[i + j] = out[j];
+        }
+    }
+}
+
+}  // namespace
 
 void NoiseRunSse2(const NOISE_KERNEL_TABLES& t, const double* pdX, const double* pdY, float* pflOut, size_t n)
 {
-    NoiseRunScalar(t, pdX, pdY, pflOut, n);  // WIP
+    NOISE_SHARED_ROWS rows;
+    NoiseShareRows(t, pdY, n, rows);
+    if (rows.fShared) {
+        Run<true>(t, rows, pdX, pdY, pflOut, n);
+    } else {
+        Run<false>(t, rows, pdX, pdY, pflOut, n);
+    }
 }
+
+#else
+
+void NoiseRunSse2(const NOISE_KERNEL_TABLES& t, const double* pdX, const double* pdY, float* pflOut, size_t n)
+{
+    NoiseRunScalar(t, pdX, pdY, pflOut, n);
+}
+
+#endif

@@ -21,7 +21,7 @@ struct alignas(64) NOISE_KERNEL_TABLES {
     struct ENTRY {
         float gx, gy, gz0, gz1;
     };
-    ENTRY aEntry[kNoiseTableWrap];
+    ENTRY aEntry[kNoiseTableWrap + 1];  // the last repeats the first, the far column of column 255
     // The same columns as separate arrays for the vector paths.
     alignas(64) float afGX[kNoiseColumnTableSize];
     alignas(64) float afGY[kNoiseColumnTableSize];
@@ -74,41 +74,92 @@ inline uint32_t NoiseFarIndex(int32_t i0, uint32_t uRepeat)
     return i1 == uRepeat ? 0u : i1;
 }
 
+// What one octave of the lattice needs of a point's y alone: its offsets in
+// the cell, the y weight and the four row hashes (near and far row in the
+// near and far time slice). A run whose points share one y shares these.
+struct NOISE_ROW {
+    float fy, fy1, sy;
+    uint32_t h00, h01, h10, h11;
+};
+
+inline NOISE_ROW NoiseRow(const NOISE_KERNEL_TABLES& t, double y, uint32_t uRepeatY)
+{
+    const int32_t iy0 = NoiseTruncate(y);
+    const uint32_t iy1 = NoiseFarIndex(iy0, uRepeatY);
+    NOISE_ROW r;
+    r.fy = float(y - double(iy0));
+    r.fy1 = r.fy - 1.0f;
+    r.sy = NoiseWeight(r.fy);
+    r.h00 = uint32_t(t.anRowHash0[uint32_t(iy0) & 255u]);
+    r.h01 = uint32_t(t.anRowHash0[iy1 & 255u]);
+    r.h10 = uint32_t(t.anRowHash1[uint32_t(iy0) & 255u]);
+    r.h11 = uint32_t(t.anRowHash1[iy1 & 255u]);
+    return r;
+}
+
 // One octave at one point, the lattice's arithmetic in its order with the
 // per-render factors looked up instead of formed.
-inline float NoiseLatticeScalar(const NOISE_KERNEL_TABLES& t, int32_t ix0, uint32_t ix1, float fx, int32_t iy0,
-                                uint32_t iy1, float fy)
+inline float NoiseLatticeScalar(const NOISE_KERNEL_TABLES& t, int32_t ix0, uint32_t ix1, float fx, const NOISE_ROW& r)
 {
     const float fx1 = fx - 1.0f;
-    const float fy1 = fy - 1.0f;
     const float sx = NoiseWeight(fx);
-    const float sy = NoiseWeight(fy);
-    const uint32_t h00 = uint32_t(t.anRowHash0[uint32_t(iy0) & 255u]);
-    const uint32_t h01 = uint32_t(t.anRowHash0[iy1 & 255u]);
-    const uint32_t h10 = uint32_t(t.anRowHash1[uint32_t(iy0) & 255u]);
-    const uint32_t h11 = uint32_t(t.anRowHash1[iy1 & 255u]);
     const NOISE_KERNEL_TABLES::ENTRY* e = t.aEntry;
 
-    const NOISE_KERNEL_TABLES::ENTRY& a00 = e[(uint32_t(ix0) + h00) & 255u];
-    const NOISE_KERNEL_TABLES::ENTRY& a10 = e[(ix1 + h00) & 255u];
-    const NOISE_KERNEL_TABLES::ENTRY& a01 = e[(uint32_t(ix0) + h01) & 255u];
-    const NOISE_KERNEL_TABLES::ENTRY& a11 = e[(ix1 + h01) & 255u];
-    const float n0 = NoiseLerp(NoiseLerp(((fx * a00.gx) + (fy * a00.gy)) + a00.gz0,
-                                         ((fx1 * a10.gx) + (fy * a10.gy)) + a10.gz0, sx),
-                               NoiseLerp(((fx * a01.gx) + (fy1 * a01.gy)) + a01.gz0,
-                                         ((fx1 * a11.gx) + (fy1 * a11.gy)) + a11.gz0, sx),
-                               sy);
+    const NOISE_KERNEL_TABLES::ENTRY& a00 = e[(uint32_t(ix0) + r.h00) & 255u];
+    const NOISE_KERNEL_TABLES::ENTRY& a10 = e[(ix1 + r.h00) & 255u];
+    const NOISE_KERNEL_TABLES::ENTRY& a01 = e[(uint32_t(ix0) + r.h01) & 255u];
+    const NOISE_KERNEL_TABLES::ENTRY& a11 = e[(ix1 + r.h01) & 255u];
+    const float n0 = NoiseLerp(NoiseLerp(((fx * a00.gx) + (r.fy * a00.gy)) + a00.gz0,
+                                         ((fx1 * a10.gx) + (r.fy * a10.gy)) + a10.gz0, sx),
+                               NoiseLerp(((fx * a01.gx) + (r.fy1 * a01.gy)) + a01.gz0,
+                                         ((fx1 * a11.gx) + (r.fy1 * a11.gy)) + a11.gz0, sx),
+                               r.sy);
 
-    const NOISE_KERNEL_TABLES::ENTRY& b00 = e[(uint32_t(ix0) + h10) & 255u];
-    const NOISE_KERNEL_TABLES::ENTRY& b10 = e[(ix1 + h10) & 255u];
-    const NOISE_KERNEL_TABLES::ENTRY& b01 = e[(uint32_t(ix0) + h11) & 255u];
-    const NOISE_KERNEL_TABLES::ENTRY& b11 = e[(ix1 + h11) & 255u];
-    const float n1 = NoiseLerp(NoiseLerp(((fx * b00.gx) + (fy * b00.gy)) + b00.gz1,
-                                         ((fx1 * b10.gx) + (fy * b10.gy)) + b10.gz1, sx),
-                               NoiseLerp(((fx * b01.gx) + (fy1 * b01.gy)) + b01.gz1,
-                                         ((fx1 * b11.gx) + (fy1 * b11.gy)) + b11.gz1, sx),
-                               sy);
+    const NOISE_KERNEL_TABLES::ENTRY& b00 = e[(uint32_t(ix0) + r.h10) & 255u];
+    const NOISE_KERNEL_TABLES::ENTRY& b10 = e[(ix1 + r.h10) & 255u];
+    const NOISE_KERNEL_TABLES::ENTRY& b01 = e[(uint32_t(ix0) + r.h11) & 255u];
+    const NOISE_KERNEL_TABLES::ENTRY& b11 = e[(ix1 + r.h11) & 255u];
+    const float n1 = NoiseLerp(NoiseLerp(((fx * b00.gx) + (r.fy * b00.gy)) + b00.gz1,
+                                         ((fx1 * b10.gx) + (r.fy * b10.gy)) + b10.gz1, sx),
+                               NoiseLerp(((fx * b01.gx) + (r.fy1 * b01.gy)) + b01.gz1,
+                                         ((fx1 * b11.gx) + (r.fy1 * b11.gy)) + b11.gz1, sx),
+                               r.sy);
     return NoiseLerp(n0, n1, t.flSt);
+}
+
+// A run whose points all have the same y (every unrotated row) shares its
+// rows, octave by octave; up to this many octaves are kept.
+inline constexpr int kNoiseMaxSharedRowOctaves = 32;
+
+struct NOISE_SHARED_ROWS {
+    bool fShared;
+    NOISE_ROW aRow[kNoiseMaxSharedRowOctaves];
+};
+
+// Fills rows when every y of the run has the same bits.
+inline void NoiseShareRows(const NOISE_KERNEL_TABLES& t, const double* pdY, size_t n, NOISE_SHARED_ROWS& rows)
+{
+    rows.fShared = false;
+    if (n == 0 || t.nOctaves > kNoiseMaxSharedRowOctaves) {
+        return;
+    }
+    uint64_t first;
+    __builtin_memcpy(&first, pdY, sizeof first);
+    for (size_t i = 1; i < n; ++i) {
+        uint64_t bits;
+        __builtin_memcpy(&bits, pdY + i, sizeof bits);
+        if (bits != first) {
+            return;
+        }
+    }
+    double y = pdY[0];
+    uint32_t repeatY = t.uRepeatY;
+    for (int32_t k = 0; k < t.nOctaves; ++k) {
+        rows.aRow[k] = NoiseRow(t, y, repeatY);
+        repeatY <<= 1;
+        y = y + y;
+    }
+    rows.fShared = true;
 }
 
 // Path entry points, each in its own file so that each is compiled for its
