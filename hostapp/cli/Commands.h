@@ -27,6 +27,8 @@ struct RenderOptions {
     std::string progress = "auto";
     std::string channelOrder = "bgra";
     int hostVersion = 184;
+    int jobs = 0;        // worker processes; 0: one per available processor
+    bool stats = false;  // a timing line per frame on stderr
 };
 
 struct SettingsWriteOptions {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,11 @@ public:
     explicit TempFile(const fs::path& target) : m_target(target)
     {
         const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+        // Appended piece by piece: GCC 12 warns falsely about "." + string.
+        std::string name = ".";
+        name += target.filename().string();
+        name += ".XXXXXX";
+        std::string pattern = (dir / name).string();
         const int fd = mkstemp(pattern.data());
         if (fd < 0)
             throw std::runtime_error("cannot create a file in " + dir.string() + ": " + std::strerror(errno));
@@ -69,6 +74,7 @@ public:
             unlink(m_path.c_str());
     }
     FILE* File() { return m_file; }
+    const fs::path& Path() const { return m_path; }
     void Commit()
     {
         const bool flushed = std::fflush(m_file) == 0 && fsync(fileno(m_file)) == 0;
@@ -86,6 +92,39 @@ private:
     FILE* m_file = nullptr;
     bool m_committed = false;
 };
+
+// One image row as PNG samples: R, G, B, A, big-endian at 16 bits. The same
+// scale changes as ConvertPixel (x257 up, high byte down), without a call
+// per pixel: at 8192x8192 this loop is a noticeable part of the write.
+void ConvertRow(const Offscreen& image, int y, int bitDepth, uint8_t* out)
+{
+    const ChannelOrder& o = image.Order();
+    const int index[4] = {o.r, o.g, o.b, o.a};
+    const size_t bytesPerPixel = size_t(image.BytesPerPixel());
+    const uint8_t* p = image.Data() + size_t(y) * size_t(image.RowBytes());
+    const uint8_t* const end = p + size_t(image.Width()) * bytesPerPixel;
+    if (image.Depth() == 64) {
+        for (; p < end; p += bytesPerPixel) {
+            for (const int i : index) {
+                uint16_t v;
+                std::memcpy(&v, p + 2 * i, 2);
+                *out++ = uint8_t(v >> 8);
+                if (bitDepth == 16)
+                    *out++ = uint8_t(v);
+            }
+        }
+        return;
+    }
+    const bool alpha = image.Depth() != 24;
+    for (; p < end; p += bytesPerPixel) {
+        for (int c = 0; c < 4; ++c) {
+            const uint8_t v = c < 3 || alpha ? p[index[c]] : 0xFF;
+            *out++ = v;
+            if (bitDepth == 16)
+                *out++ = v;
+        }
+    }
+}
 
 }  // namespace
 
@@ -163,12 +202,17 @@ PngImage ReadPng(const fs::path& path)
 
 void LoadIntoOffscreen(const PngImage& png, Offscreen& image)
 {
+    LoadIntoOffscreen(png, image, 0, png.height);
+}
+
+void LoadIntoOffscreen(const PngImage& png, Offscreen& image, int top, int bottom)
+{
     if (png.width != image.Width() || png.height != image.Height())
         throw std::invalid_argument("the background is " + std::to_string(png.width) + "x" + std::to_string(png.height) +
                                     ", the image " + std::to_string(image.Width()) + "x" +
                                     std::to_string(image.Height()));
     const int from = png.bitDepth == 16 ? 65535 : 255;
-    for (int y = 0; y < png.height; ++y) {
+    for (int y = std::max(top, 0); y < std::min(bottom, png.height); ++y) {
         for (int x = 0; x < png.width; ++x) {
             const uint16_t* p = &png.rgba[(size_t(y) * size_t(png.width) + size_t(x)) * 4];
             image.Set(x, y, ConvertPixel(Pixel{p[0], p[1], p[2], p[3]}, from, image.ChannelMax()));
@@ -176,9 +220,11 @@ void LoadIntoOffscreen(const PngImage& png, Offscreen& image)
     }
 }
 
-bool WritePng(const fs::path& path, const Offscreen& image, int bitDepth, const std::function<bool()>& keepGoing)
+bool WritePng(const fs::path& path, const Offscreen& image, int bitDepth, const PngWriteControl& control)
 {
     TempFile temp(path);
+    if (control.tempCreated)
+        control.tempCreated(temp.Path());
     std::string error = "unknown libpng error";
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -186,23 +232,19 @@ bool WritePng(const fs::path& path, const Offscreen& image, int bitDepth, const 
         png_destroy_write_struct(&png, nullptr);
         throw std::runtime_error("out of memory writing " + path.string());
     }
-    const int to = bitDepth == 16 ? 65535 : 255;
     std::vector<uint8_t> row(size_t(image.Width()) * 4 * size_t(bitDepth / 8));
+    bool stopped = false;
     const bool ok = Guarded(png, [&] {
         png_init_io(png, temp.File());
         png_set_IHDR(png, info, png_uint_32(image.Width()), png_uint_32(image.Height()), bitDepth, PNG_COLOR_TYPE_RGBA,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         for (int y = 0; y < image.Height(); ++y) {
-            uint8_t* out = row.data();
-            for (int x = 0; x < image.Width(); ++x) {
-                const Pixel p = ConvertPixel(image.Get(x, y), image.ChannelMax(), to);
-                for (const uint16_t v : {p.r, p.g, p.b, p.a}) {
-                    if (bitDepth == 16)
-                        *out++ = uint8_t(v >> 8);
-                    *out++ = uint8_t(v);
-                }
+            if (control.keepGoing && !control.keepGoing()) {
+                stopped = true;
+                return;
             }
+            ConvertRow(image, y, bitDepth, row.data());
             png_write_row(png, row.data());
         }
         png_write_end(png, nullptr);
@@ -210,7 +252,7 @@ bool WritePng(const fs::path& path, const Offscreen& image, int bitDepth, const 
     png_destroy_write_struct(&png, &info);
     if (!ok)
         throw std::runtime_error("cannot write " + path.string() + ": " + error);
-    if (keepGoing && !keepGoing())
+    if (stopped || (control.keepGoing && !control.keepGoing()))
         return false;
     temp.Commit();
     return true;

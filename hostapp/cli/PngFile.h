@@ -23,15 +23,25 @@ struct PngImage {
 PngImage ReadPng(const std::filesystem::path& path);
 
 // Copies the PNG into the image, converting the channel scale; sizes must
-// match.
+// match. The row range (bottom exclusive, clipped) lets processes that share
+// one image each load their own rows.
 void LoadIntoOffscreen(const PngImage& png, Offscreen& image);
+void LoadIntoOffscreen(const PngImage& png, Offscreen& image, int top, int bottom);
 
-// Writes the image as an RGBA PNG of 8 or 16 bits per channel. The
-// keepGoing check runs once the data is written: when it says no, the
-// temporary file is removed and false returned, leaving no file behind.
-// Throws std::runtime_error when the file cannot be written.
+struct PngWriteControl {
+    // Asked before every row: when it says no, the temporary file is removed
+    // and WritePng returns false, leaving no file behind.
+    std::function<bool()> keepGoing;
+    // Told the temporary file's path before anything is written to it, so
+    // that whoever watches this process can remove it should it die.
+    std::function<void(const std::filesystem::path&)> tempCreated;
+};
+
+// Writes the image as an RGBA PNG of 8 or 16 bits per channel, converting
+// one row at a time: the only buffer is one output row. Throws
+// std::runtime_error when the file cannot be written.
 bool WritePng(const std::filesystem::path& path, const Offscreen& image, int bitDepth,
-              const std::function<bool()>& keepGoing);
+              const PngWriteControl& control = {});
 
 // Writes text the same way (temporary file, then rename).
 void WriteTextFile(const std::filesystem::path& path, const std::string& text);

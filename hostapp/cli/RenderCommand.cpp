@@ -1,4 +1,3 @@
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,9 +8,12 @@
 #include "Commands.h"
 #include "ExitCodes.h"
 #include "FractalNoiseSchema.h"
+#include "Interrupts.h"
 #include "Keyframes.h"
 #include "OutputPattern.h"
+#include "ParallelRender.h"
 #include "PngFile.h"
+#include "RenderJob.h"
 #include "SettingsSupport.h"
 #include "TerminalProgress.h"
 
@@ -20,39 +22,6 @@ namespace epihost::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-volatile sig_atomic_t g_signal = 0;
-
-extern "C" void OnInterrupt(int sig)
-{
-    g_signal = sig;
-    HostSession::SignalAbort();
-}
-
-// Ctrl-C and SIGTERM ask the plug-in to stop through the abort query; a
-// second one takes the default action.
-class InterruptGuard {
-public:
-    InterruptGuard()
-    {
-        g_signal = 0;
-        struct sigaction sa = {};
-        sa.sa_handler = OnInterrupt;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESETHAND;
-        sigaction(SIGINT, &sa, &m_oldInt);
-        sigaction(SIGTERM, &sa, &m_oldTerm);
-    }
-    ~InterruptGuard()
-    {
-        sigaction(SIGINT, &m_oldInt, nullptr);
-        sigaction(SIGTERM, &m_oldTerm, nullptr);
-    }
-    static bool Interrupted() { return g_signal != 0; }
-
-private:
-    struct sigaction m_oldInt = {}, m_oldTerm = {};
-};
 
 std::vector<int> ParseInts(const std::string& text, size_t count, const char* option, const char* form)
 {
@@ -155,11 +124,6 @@ ChannelOrder ParseChannelOrder(const std::string& text)
     return order;
 }
 
-struct AnimatedParam {
-    int index;
-    Keyframes keys;
-};
-
 std::vector<AnimatedParam> ParseParams(const std::vector<std::string>& args)
 {
     std::vector<AnimatedParam> result;
@@ -178,6 +142,57 @@ std::vector<AnimatedParam> ParseParams(const std::vector<std::string>& args)
         }
     }
     return result;
+}
+
+// Frame after frame in this process, into one image refilled for each.
+int RenderHere(PluginHost& host, const RenderJob& job, TerminalProgress& progress)
+{
+    progress.Attach(host.Session());
+    Offscreen& image = host.Session().CreateOffscreen(job.width, job.height, job.bitsPerPixel);
+    const int frameCount = job.FrameCount();
+    for (int frame = job.firstFrame; frame <= job.lastFrame; ++frame) {
+        if (InterruptGuard::Interrupted())
+            throw CliError(kExitInterrupted, "interrupted before frame " + std::to_string(frame));
+        SetFrameParams(host, job, frame);
+        FillBackground(job, image, 0, job.height);
+
+        if (frameCount > 1)
+            progress.SetLabel("frame " + std::to_string(frame) + " (" + std::to_string(frame - job.firstFrame + 1) +
+                              "/" + std::to_string(frameCount) + ")");
+        const double renderStart = NowMs();
+        const SInt32 result = host.Render(image, job.area, job.scale, job.originX, job.originY);
+        const double renderEnd = NowMs();
+        host.WarnHostErrors();
+        const std::string path = job.pattern.PathFor(frame);
+        if (UInt32(result) == EPIERR_ABORTED || InterruptGuard::Interrupted())
+            throw CliError(kExitInterrupted, "interrupted: " + path + " was not written");
+        if (result != 0)
+            throw CliError(kExitFailure, "the plug-in failed to render frame " + std::to_string(frame) + " (result " +
+                                             ResultText(result) + "); " + path + " was not written");
+        bool written = false;
+        PngWriteControl control;
+        control.keepGoing = [] { return !InterruptGuard::Interrupted(); };
+        const double encodeStart = NowMs();
+        try {
+            written = WritePng(path, image, job.depth, control);
+        } catch (const std::exception& e) {
+            throw CliError(kExitFailure, e.what());
+        }
+        if (!written)
+            throw CliError(kExitInterrupted, "interrupted: " + path + " was not written");
+        if (job.stats) {
+            FrameStats stats;
+            stats.frame = frame;
+            stats.width = job.width;
+            stats.height = job.height;
+            stats.renderMs = renderEnd - renderStart;
+            stats.encodeMs = NowMs() - encodeStart;
+            progress.Message(StatsLine(stats));
+        }
+        std::printf("%s\n", path.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -265,50 +280,30 @@ int RunRender(const RenderOptions& o)
 
     const bool showProgress = o.progress == "always" || (o.progress == "auto" && isatty(STDERR_FILENO));
     TerminalProgress progress(stderr, showProgress);
-    progress.Attach(host.Session());
 
-    Offscreen& image = host.Session().CreateOffscreen(width, height, bitsPerPixel);
-    const tagRECT area = rect.value_or(tagRECT{0, 0, width, height});
-    const int frameCount = frames.last - frames.first + 1;
-    for (int frame = frames.first; frame <= frames.last; ++frame) {
-        if (InterruptGuard::Interrupted())
-            throw CliError(kExitInterrupted, "interrupted before frame " + std::to_string(frame));
-        for (int i = 0; i < kAnimatableCount && size_t(i) < host.Params().size(); ++i)
-            host.Session().SetParamValue(i, host.Params()[size_t(i)].defaultValue);
-        for (const AnimatedParam& p : animated)
-            host.Session().SetParamValue(p.index, p.keys.At(frame));
+    RenderJob job;
+    job.pattern = *pattern;
+    job.firstFrame = frames.first;
+    job.lastFrame = frames.last;
+    job.width = width;
+    job.height = height;
+    job.depth = o.depth;
+    job.bitsPerPixel = bitsPerPixel;
+    job.area = rect.value_or(tagRECT{0, 0, width, height});
+    job.scale = o.scale;
+    job.originX = originX;
+    job.originY = originY;
+    job.animated = animated;
+    job.fill = fill;
+    job.background = std::move(backgroundPng);
+    job.stats = o.stats;
 
-        if (backgroundPng)
-            LoadIntoOffscreen(*backgroundPng, image);
-        else
-            image.Fill(*fill);
-
-        if (frameCount > 1)
-            progress.SetLabel("frame " + std::to_string(frame) + " (" + std::to_string(frame - frames.first + 1) + "/" +
-                              std::to_string(frameCount) + ")");
-        const SInt32 result = host.Render(image, area, o.scale, originX, originY);
-        host.WarnHostErrors();
-        const std::string path = pattern->PathFor(frame);
-        if (UInt32(result) == EPIERR_ABORTED || InterruptGuard::Interrupted())
-            throw CliError(kExitInterrupted, "interrupted: " + path + " was not written");
-        if (result != 0) {
-            char code[16];
-            std::snprintf(code, sizeof code, "0x%08X", unsigned(result));
-            throw CliError(kExitFailure, "the plug-in failed to render frame " + std::to_string(frame) + " (result " +
-                                             code + "); " + path + " was not written");
-        }
-        bool written = false;
-        try {
-            written = WritePng(path, image, o.depth, [] { return !InterruptGuard::Interrupted(); });
-        } catch (const std::exception& e) {
-            throw CliError(kExitFailure, e.what());
-        }
-        if (!written)
-            throw CliError(kExitInterrupted, "interrupted: " + path + " was not written");
-        std::printf("%s\n", path.c_str());
-        std::fflush(stdout);
-    }
-    return 0;
+    const WorkPlan plan = PlanWork(job, o.jobs > 0 ? o.jobs : AvailableCpus());
+    if (job.stats)
+        std::fprintf(stderr, "%s\n", PlanLine(plan).c_str());
+    if (plan.workers > 1)
+        return RenderInWorkers(host, job, plan, progress);
+    return RenderHere(host, job, progress);
 }
 
 }  // namespace epihost::cli

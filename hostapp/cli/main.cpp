@@ -18,7 +18,7 @@ constexpr const char* kExitCodes =
     "  2    bad command line (unknown option, malformed or out-of-range value)\n"
     "  3    the plug-in bundle is missing, cannot be loaded, or is not Fractal Noise\n"
     "  4    a settings file or background PNG is missing or invalid\n"
-    "  130  interrupted (Ctrl-C or SIGTERM); the frame being rendered is not written\n";
+    "  130  interrupted (Ctrl-C or SIGTERM); the frames being rendered are not written\n";
 
 void AddBundleOption(CLI::App* app, std::string& bundle)
 {
@@ -116,6 +116,14 @@ int main(int argc, char** argv)
                           "Image interface version the host reports; 183 and below offer no GetChannelIndex or "
                           "StretchArea")
         ->capture_default_str();
+    renderCmd->add_option("--jobs", render.jobs,
+                          "Worker processes rendering the frames, and the row bands of each frame, at once "
+                          "(default: one per processor this program may run on; 1 renders in this process)")
+        ->check(CLI::Range(1, 4096))
+        ->type_name("N");
+    renderCmd->add_flag("--stats", render.stats,
+                        "Print a line per frame on stderr: frame, size, render-ms (the plug-in's DoFilter) and "
+                        "encode-ms (converting, compressing and writing the PNG)");
     renderCmd->footer(kExitCodes);
 
     CLI::App* settingsCmd = app.add_subcommand("settings", "Write, show or check settings files");

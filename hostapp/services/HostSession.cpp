@@ -88,11 +88,12 @@ Offscreen& HostSession::CreateOffscreen(int width, int height, int bitsPerPixel)
     return CreateOffscreen(width, height, bitsPerPixel, m_options.offscreenFormat);
 }
 
-Offscreen& HostSession::CreateOffscreen(int width, int height, int bitsPerPixel, const OffscreenFormat& format)
+Offscreen& HostSession::CreateOffscreen(int width, int height, int bitsPerPixel, const OffscreenFormat& format,
+                                        PixelMemory memory)
 {
     auto object = std::make_unique<Offscreen>(format);
     std::string error;
-    if (!object->Allocate(width, height, bitsPerPixel, 72.0, &error))
+    if (!object->Allocate(width, height, bitsPerPixel, 72.0, &error, memory))
         throw std::invalid_argument(error);
     Offscreen& ref = *object;
     m_objects.emplace(static_cast<HostObject*>(&ref), std::move(object));

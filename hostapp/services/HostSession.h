@@ -88,7 +88,8 @@ public:
     // Destroy or the end of the session.
     Offscreen& CreateOffscreen();  // no pixels yet, session format
     Offscreen& CreateOffscreen(int width, int height, int bitsPerPixel);
-    Offscreen& CreateOffscreen(int width, int height, int bitsPerPixel, const OffscreenFormat& format);
+    Offscreen& CreateOffscreen(int width, int height, int bitsPerPixel, const OffscreenFormat& format,
+                               PixelMemory memory = PixelMemory::Private);
     HostHandle& CreateHandle(size_t size);
     Archive& CreateArchive(Archive::Mode mode, std::vector<ArchiveValue> values = {});
     void Destroy(HostObject& object);

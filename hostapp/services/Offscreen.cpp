@@ -41,7 +41,8 @@ std::string Offscreen::CheckFormat(const OffscreenFormat& format, int bitsPerPix
     return {};
 }
 
-bool Offscreen::Allocate(int width, int height, int bitsPerPixel, double resolution, std::string* error)
+bool Offscreen::Allocate(int width, int height, int bitsPerPixel, double resolution, std::string* error,
+                         PixelMemory memory)
 {
     auto fail = [&](std::string why) {
         if (error)
@@ -58,8 +59,17 @@ bool Offscreen::Allocate(int width, int height, int bitsPerPixel, double resolut
     if (rowBytes > uint64_t(std::numeric_limits<SInt32>::max()) || rowBytes * uint64_t(height) > kMaxImageBytes)
         return fail("offscreen too large");
     try {
-        std::vector<uint8_t> pixels(size_t(rowBytes) * size_t(height), 0);
-        m_pixels.swap(pixels);
+        const size_t size = size_t(rowBytes) * size_t(height);
+        if (memory == PixelMemory::Shared) {
+            m_shared = SharedMapping(size);
+            std::vector<uint8_t>().swap(m_pixels);
+            m_data = m_shared.Data();
+        } else {
+            std::vector<uint8_t> pixels(size, 0);
+            m_pixels.swap(pixels);
+            m_shared = SharedMapping();
+            m_data = m_pixels.data();
+        }
     } catch (const std::bad_alloc&) {
         return fail("out of memory for the offscreen");
     }
@@ -79,6 +89,8 @@ bool Offscreen::Free(std::string* error)
         return false;
     }
     std::vector<uint8_t>().swap(m_pixels);
+    m_shared = SharedMapping();
+    m_data = nullptr;
     m_width = m_height = m_depth = m_rowBytes = 0;
     m_resolution = 0;
     return true;
@@ -137,9 +149,22 @@ void Offscreen::Set(int x, int y, const Pixel& px)
 
 void Offscreen::Fill(const Pixel& px)
 {
-    for (int y = 0; y < m_height; ++y)
-        for (int x = 0; x < m_width; ++x)
-            Set(x, y, px);
+    FillRows(0, m_height, px);
+}
+
+void Offscreen::FillRows(int top, int bottom, const Pixel& px)
+{
+    top = std::max(top, 0);
+    bottom = std::min(bottom, m_height);
+    if (top >= bottom || m_width == 0)
+        return;
+    // One row through Set, the others copied from it: a large image is
+    // filled at memory speed. Row padding is left as it is.
+    for (int x = 0; x < m_width; ++x)
+        Set(x, top, px);
+    const size_t used = size_t(m_width) * size_t(BytesPerPixel());
+    for (int y = top + 1; y < bottom; ++y)
+        std::memcpy(PixelAt(0, y), PixelAt(0, top), used);
 }
 
 UInt32 Offscreen::GetRGB() const

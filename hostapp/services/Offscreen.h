@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HostObject.h"
+#include "SharedMapping.h"
 
 namespace epihost {
 
@@ -24,6 +25,11 @@ struct Pixel {
     bool operator==(const Pixel&) const = default;
 };
 
+// Where an image's pixels live. Shared pixels are one MAP_SHARED mapping,
+// so processes forked later all render into the same image; private ones are
+// ordinary heap memory, where the address sanitizer sees overruns.
+enum class PixelMemory { Private, Shared };
+
 struct OffscreenFormat {
     ChannelOrder order;
     int rowPadding = 0;  // extra bytes after every row
@@ -39,7 +45,8 @@ public:
 
     // Gives the image zeroed pixels. Fails (with the reason) for an
     // unsupported depth, a negative or too large size, or while locked.
-    bool Allocate(int width, int height, int bitsPerPixel, double resolution, std::string* error);
+    bool Allocate(int width, int height, int bitsPerPixel, double resolution, std::string* error,
+                  PixelMemory memory = PixelMemory::Private);
     bool Free(std::string* error);
 
     bool IsAllocated() const { return m_depth != 0; }
@@ -61,14 +68,17 @@ public:
 
     // Pixel memory, for the host's own use; a plug-in gets it only while
     // the image is locked.
-    uint8_t* Data() { return m_pixels.data(); }
-    const uint8_t* Data() const { return m_pixels.data(); }
+    uint8_t* Data() { return m_data; }
+    const uint8_t* Data() const { return m_data; }
+    bool IsShared() const { return m_shared.Data() != nullptr; }
 
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
     // Outside the image Get gives a zero pixel and Set does nothing.
     Pixel Get(int x, int y) const;
     void Set(int x, int y, const Pixel& p);
     void Fill(const Pixel& p);
+    // Rows top to bottom (exclusive), clipped to the image.
+    void FillRows(int top, int bottom, const Pixel& p);
 
     // The cursor. It may stand anywhere; reads outside the image give 0 and
     // writes there are dropped.
@@ -86,7 +96,7 @@ public:
     void SetPixelValue(UInt32 value);
 
 private:
-    uint8_t* PixelAt(int x, int y) { return m_pixels.data() + size_t(y) * size_t(m_rowBytes) + size_t(x) * size_t(BytesPerPixel()); }
+    uint8_t* PixelAt(int x, int y) { return m_data + size_t(y) * size_t(m_rowBytes) + size_t(x) * size_t(BytesPerPixel()); }
     const uint8_t* PixelAt(int x, int y) const { return const_cast<Offscreen*>(this)->PixelAt(x, y); }
     uint16_t Element(const uint8_t* p, int index) const;
     void SetElement(uint8_t* p, int index, uint16_t value) const;
@@ -97,6 +107,8 @@ private:
     int m_lockCount = 0;
     int m_posX = 0, m_posY = 0;
     std::vector<uint8_t> m_pixels;
+    SharedMapping m_shared;
+    uint8_t* m_data = nullptr;  // into one of the two
 };
 
 // Changes a pixel's scale: 8 to 16 bits by 257, 16 to 8 by the high byte.

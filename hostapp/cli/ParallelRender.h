@@ -1,0 +1,49 @@
+// Rendering one command's frames in worker processes. Work is handed out in
+// units of one band of rows of one frame: a single large frame spreads over
+// all workers, and so do the frames of a sequence, also when there are
+// barely more of them than workers. Each frame in flight lives in an image
+// of shared memory that its band workers render into and one worker then
+// writes as PNG; the parent only hands out work, sums progress and prints.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "RenderJob.h"
+#include "TerminalProgress.h"
+
+namespace epihost::cli {
+
+struct Band {
+    int fillTop = 0, fillBottom = 0;  // rows the background is loaded into
+    tagRECT rect{};                   // handed to the plug-in
+    int rowTop = 0, rowBottom = 0;    // the rows of the image it renders
+    int64_t Weight() const { return rowBottom - rowTop; }
+};
+
+struct WorkPlan {
+    int workers = 1;  // 1: render in this process, as without --jobs
+    int slots = 1;    // frames in memory at once
+    std::vector<Band> bands;  // the same for every frame, top to bottom
+};
+
+// Bands of at least kMinBandRows rows (two of the plug-in's progress steps),
+// about eight units per worker, and as many frames in memory as keep every
+// worker busy without holding more than about 1 GiB of images (at least
+// two frames' worth, so that writing one overlaps rendering the next).
+WorkPlan PlanWork(const RenderJob& job, int jobs);
+constexpr int kMinBandRows = 40;
+// "jobs: 3 workers, 5 bands per frame, 2 frames in memory", or
+// "jobs: 1 (this process)".
+std::string PlanLine(const WorkPlan& plan);
+
+// Renders and writes every frame of the job as the plan says, printing each
+// written path on stdout in frame order. Returns 0 or throws CliError; on
+// failure or interruption every worker is stopped and no partial file stays.
+int RenderInWorkers(PluginHost& host, const RenderJob& job, const WorkPlan& plan, TerminalProgress& progress);
+
+// The processors this process may run on.
+int AvailableCpus();
+
+}  // namespace epihost::cli

@@ -1,0 +1,67 @@
+// A checked render request: what every frame, band and process of one
+// `render` command shares once the command line is parsed and the plug-in
+// loaded.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Keyframes.h"
+#include "Offscreen.h"
+#include "OutputPattern.h"
+#include "PluginHost.h"
+#include "PngFile.h"
+
+namespace epihost::cli {
+
+struct AnimatedParam {
+    int index;
+    Keyframes keys;
+};
+
+struct RenderJob {
+    OutputPattern pattern{""};
+    int firstFrame = 0, lastFrame = 0;
+    int width = 0, height = 0;
+    int depth = 8;          // bits per channel of the PNG
+    int bitsPerPixel = 32;  // of the host image
+    tagRECT area{};         // as handed to the plug-in; it clips
+    double scale = 0;
+    SInt32 originX = 0, originY = 0;
+    std::vector<AnimatedParam> animated;
+    std::optional<Pixel> fill;            // either a colour
+    std::optional<PngImage> background;   // or a picture
+    bool stats = false;
+
+    int FrameCount() const { return lastFrame - firstFrame + 1; }
+    // The rows of the area that lie in the image (empty when none do).
+    int RenderTop() const;
+    int RenderBottom() const;
+};
+
+// The animatable values of a frame: defaults, then the keys.
+void SetFrameParams(PluginHost& host, const RenderJob& job, int frame);
+// Rows top to bottom (exclusive) of the image before the render.
+void FillBackground(const RenderJob& job, Offscreen& image, int top, int bottom);
+
+// A plug-in result code as 0x%08X.
+std::string ResultText(SInt32 result);
+
+// Milliseconds on the system's monotonic clock: comparable between the
+// processes of one render.
+double NowMs();
+
+struct FrameStats {
+    int frame = 0;
+    int width = 0, height = 0;
+    double renderMs = 0;  // DoFilter; for a frame in bands, summed over them
+    double encodeMs = 0;  // PNG conversion, compression and writing the file
+    int bands = 1;
+    double renderWallMs = 0;  // first band's start to last band's end
+};
+// "frame 3 1920x1080 render-ms: 812.4 encode-ms: 40.1", with
+// "bands: 8 render-wall-ms: 120.5" after it for a frame rendered in bands.
+std::string StatsLine(const FrameStats& stats);
+
+}  // namespace epihost::cli
