@@ -147,6 +147,21 @@ bool RunningProgram::WaitForStderr(const std::string& text, std::chrono::millise
     return true;
 }
 
+const std::string& RunningProgram::Stderr()
+{
+    for (;;) {
+        pollfd fd{m_errFd, POLLIN, 0};
+        if (poll(&fd, 1, m_pid > 0 ? 0 : 1000) <= 0)
+            break;
+        char buf[4096];
+        const ssize_t n = read(m_errFd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        m_err.append(buf, size_t(n));
+    }
+    return m_err;
+}
+
 void RunningProgram::Signal(int sig)
 {
     kill(m_pid, sig);

@@ -24,6 +24,9 @@ public:
     // Reads stderr until it holds the text or the timeout passes.
     bool WaitForStderr(const std::string& text, std::chrono::milliseconds timeout);
     void Signal(int sig);
+    pid_t Pid() const { return m_pid; }
+    // What it wrote on stderr so far (all of it once Wait has seen it exit).
+    const std::string& Stderr();
     // Waits for the exit; false when it did not come within the timeout.
     bool Wait(std::chrono::milliseconds timeout, int* status);
 

@@ -83,7 +83,7 @@ TEST(CliHelp, DocumentsEveryOptionAndTheExitCodes)
     ASSERT_EQ(r.status, 0);
     for (const char* option : {"--width", "--height", "--depth", "--out", "--frames", "--rect", "--scale", "--origin",
                                "--background", "--settings", "--set", "--param", "--progress", "--bundle",
-                               "--channel-order", "--host-version", "Exit status", "130"})
+                               "--channel-order", "--host-version", "--jobs", "--stats", "Exit status", "130"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     const ProgramResult s = RunEpihost({"settings", "--help"});
     for (const char* command : {"defaults", "write", "show", "check"})

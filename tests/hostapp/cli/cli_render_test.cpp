@@ -198,6 +198,7 @@ TEST_F(CliRender, BadCommandLinesExitWithUsageStatus)
         {{"--background", "#12"}, "not #RRGGBB or #RRGGBBAA"},
         {{"--background", "purple"}, "expected black, white, transparent"},
         {{"--channel-order", "rgbx"}, "the letters a, r, g, b once each"},
+        {{"--jobs", "0"}, "--jobs"},
         {{"--bogus"}, "--bogus"},
     };
     for (const Case& c : cases) {
@@ -227,8 +228,9 @@ TEST_F(CliRender, UnwritableOutputAndMissingBackgroundFail)
 TEST_F(CliRender, ProgressBarFollowsThePluginsSteps)
 {
     const std::string out = (dir / "p.png").string();
-    const ProgramResult r = RunEpihost({"render", "--bundle", FN_BUNDLE_DIR, "--progress", "always", "--width", "16",
-                                        "--height", "100", "--out", out});
+    // In one process the bar is the plug-in's own steps.
+    const ProgramResult r = RunEpihost({"render", "--bundle", FN_BUNDLE_DIR, "--progress", "always", "--jobs", "1",
+                                        "--width", "16", "--height", "100", "--out", out});
     ASSERT_EQ(r.status, 0) << r.err;
     // 100 rows are 5 steps of 20; the bar starts empty, fills, and is cleared.
     EXPECT_NE(r.err.find("[..............................]   0%"), std::string::npos) << r.err;
@@ -244,8 +246,8 @@ TEST_F(CliRender, ProgressBarFollowsThePluginsSteps)
 TEST_F(CliRender, InterruptStopsTheRenderAndLeavesNoFile)
 {
     const std::string out = (dir / "big.png").string();
-    RunningProgram p({EPIHOST_EXE, "render", "--bundle", FN_BUNDLE_DIR, "--progress", "always", "--width", "4000",
-                      "--height", "4000", "--set", "complexity=10", "--out", out});
+    RunningProgram p({EPIHOST_EXE, "render", "--bundle", FN_BUNDLE_DIR, "--progress", "always", "--jobs", "1",
+                      "--width", "4000", "--height", "4000", "--set", "complexity=10", "--out", out});
     ASSERT_TRUE(p.WaitForStderr("%", std::chrono::seconds(60)));  // the progress bar: the render has begun
     p.Signal(SIGINT);
     int status = -1;

@@ -1,0 +1,344 @@
+// epihost render --jobs: worker processes give the files one process gives,
+// a failing or dying worker fails the render, a signal stops every worker,
+// and --stats and the progress bar account for all of them.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "PngFile.h"
+#include "RunProgram.h"
+
+using epihost::cli::ReadPng;
+namespace fs = std::filesystem;
+
+namespace {
+
+ProgramResult Render(std::vector<std::string> args, const std::string& bundle = FN_BUNDLE_DIR)
+{
+    args.insert(args.begin(), {"render", "--bundle", bundle, "--progress", "never"});
+    return RunEpihost(args);
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The frame numbers of the --stats lines, in order; fails on a line that
+// does not have the documented form.
+std::vector<int> StatsFrames(const std::string& err, int width, int height)
+{
+    std::vector<int> frames;
+    for (const std::string& line : Lines(err)) {
+        if (line.rfind("frame ", 0) != 0)
+            continue;
+        int frame = -1, w = 0, h = 0, used = 0;
+        double render = -1, encode = -1;
+        const int n = std::sscanf(line.c_str(), "frame %d %dx%d render-ms: %lf encode-ms: %lf%n", &frame, &w, &h,
+                                  &render, &encode, &used);
+        EXPECT_EQ(n, 5) << line;
+        EXPECT_EQ(w, width) << line;
+        EXPECT_EQ(h, height) << line;
+        EXPECT_GE(render, 0) << line;
+        EXPECT_GT(encode, 0) << line;
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+fs::path FailingBundle(const ScratchDir& dir);
+
+std::string PlanLine(const std::string& err)
+{
+    for (const std::string& line : Lines(err))
+        if (line.rfind("jobs: ", 0) == 0)
+            return line;
+    return {};
+}
+
+TEST(CliJobs, WorkersWriteTheFilesOfOneProcess)
+{
+    ScratchDir dir;
+    const std::string bg = (dir / "bg.png").string();
+    ASSERT_EQ(Render({"--jobs", "1", "--width", "120", "--height", "163", "--set", "color=#3366cc", "--out", bg}).status,
+              0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out;
+        int width, height;
+        std::vector<int> frames;
+        std::string plan;
+    } cases[] = {
+        {"a sequence, one frame per worker",
+         {"--width", "64", "--height", "48", "--frames", "0-6", "--param", "time=0@0,600@6", "--set",
+          "fractal-type=turbulence"},
+         "seq_%02d.png", 64, 48, {0, 1, 2, 3, 4, 5, 6}, "jobs: 3 workers, 1 band per frame, 4 frames in memory"},
+        // 203 rows: five bands of 40 or 41 rows.
+        {"one 16-bit frame in uneven bands",
+         {"--width", "257", "--height", "203", "--depth", "16", "--set", "perspective=on", "--set", "pers-rotate=20"},
+         "one.png", 257, 203, {0}, "jobs: 3 workers, 5 bands per frame, 1 frame in memory"},
+        // The bands split the rectangle's rows; the rows above and below
+        // only get the background, loaded band by band.
+        {"a rectangle over a picture",
+         {"--width", "120", "--height", "163", "--rect", "-5,13,101,150", "--background", bg, "--set",
+          "composite=screen"},
+         "rect.png", 120, 163, {0}, "jobs: 3 workers, 3 bands per frame, 1 frame in memory"},
+        {"fewer frames than workers, in bands",
+         {"--width", "90", "--height", "121", "--frames", "4-5", "--param", "offset-x=0@4,37.5@5", "--set",
+          "rotate=30"},
+         "few_%d.png", 90, 121, {4, 5}, "jobs: 3 workers, 3 bands per frame, 2 frames in memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramResult runs[2];
+        const char* jobs[2] = {"1", "3"};
+        for (int i = 0; i < 2; ++i) {
+            fs::create_directories(dir / jobs[i]);
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"--jobs", jobs[i], "--stats", "--out", (dir / jobs[i] / c.out).string()});
+            runs[i] = Render(args);
+            ASSERT_EQ(runs[i].status, 0) << runs[i].err;
+            EXPECT_EQ(StatsFrames(runs[i].err, c.width, c.height), c.frames) << runs[i].err;
+        }
+        EXPECT_EQ(PlanLine(runs[0].err), "jobs: 1 (this process)");
+        EXPECT_EQ(PlanLine(runs[1].err), c.plan);
+        // Paths in frame order on stdout, whoever finished first.
+        std::string expectedOut;
+        for (const int frame : c.frames) {
+            char name[64];
+            std::snprintf(name, sizeof name, c.out.c_str(), frame);
+            expectedOut += (dir / "3" / name).string() + "\n";
+            EXPECT_EQ(ReadFile(dir / "1" / name), ReadFile(dir / "3" / name)) << name;
+        }
+        EXPECT_EQ(runs[1].out, expectedOut);
+        std::vector<std::string> one, three;
+        for (const auto& e : fs::directory_iterator(dir / "1"))
+            one.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir / "3"))
+            three.push_back(e.path().filename().string());
+        std::sort(one.begin(), one.end());
+        std::sort(three.begin(), three.end());
+        EXPECT_EQ(one, three);
+        EXPECT_EQ(three.size(), c.frames.size());
+        fs::remove_all(dir / "1");
+        fs::remove_all(dir / "3");
+    }
+}
+
+TEST(CliJobs, AFailingOrDyingWorkerFailsTheRender)
+{
+    ScratchDir dir;
+    const fs::path bundle = FailingBundle(dir);
+    // The stand-in's time value picks the fault: 1 fails, 2 dies, 3 and 4
+    // do that in a band below the first.
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out, missing;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"a frame fails in one process",
+         {"--jobs", "1", "--height", "32", "--frames", "0-5", "--param", "time=0@0,0@2,1@3,0@4"},
+         "f_%d.png", "f_3.png",
+         {"the plug-in failed to render frame 3 (result 0x6001138E)", "f_3.png was not written"}},
+        {"a worker's frame fails",
+         {"--jobs", "3", "--height", "32", "--frames", "0-5", "--param", "time=0@0,0@2,1@3,0@4"},
+         "f_%d.png", "f_3.png",
+         {"the plug-in failed to render frame 3 (rows 0-31, result 0x6001138E)", "f_3.png was not written"}},
+        {"a worker dies on a frame",
+         {"--jobs", "3", "--height", "32", "--frames", "0-5", "--param", "time=0@0,0@2,2@3,0@4"},
+         "f_%d.png", "f_3.png",
+         {"was killed by signal 9", "while rendering frame 3 (rows 0-31)", "f_3.png was not written"}},
+        {"a band fails",
+         {"--jobs", "3", "--height", "203", "--param", "time=3"},
+         "one.png", "one.png",
+         {"the plug-in failed to render frame 0 (rows ", "one.png was not written"}},
+        {"a worker dies on a band",
+         {"--jobs", "3", "--height", "203", "--param", "time=4"},
+         "one.png", "one.png",
+         {"was killed by signal 9", "while rendering frame 0 (rows ", "one.png was not written"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir / "out";
+        fs::create_directories(out);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--width", "32", "--out", (out / c.out).string()});
+        const ProgramResult r = Render(args, bundle.string());
+        EXPECT_EQ(r.status, 1) << r.err;
+        for (const std::string& m : c.messages)
+            EXPECT_NE(r.err.find(m), std::string::npos) << m << " in: " << r.err;
+        EXPECT_FALSE(fs::exists(out / c.missing));
+        // What is there is complete, and nothing half-written is left.
+        for (const auto& e : fs::directory_iterator(out)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_NE(name[0], '.') << name;
+            EXPECT_NO_THROW(ReadPng(e.path())) << name;
+            EXPECT_NE(r.out.find(e.path().string() + "\n"), std::string::npos) << name;
+        }
+        fs::remove_all(out);
+    }
+}
+
+std::vector<pid_t> Children(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<pid_t> pids;
+    for (pid_t p; in >> p;)
+        pids.push_back(p);
+    return pids;
+}
+
+std::vector<pid_t> WaitForWorkers(pid_t parent, size_t count)
+{
+    std::vector<pid_t> workers;
+    for (int i = 0; i < 1000 && workers.size() < count; ++i) {
+        workers = Children(parent);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return workers;
+}
+
+fs::path FailingBundle(const ScratchDir& dir)
+{
+    const fs::path bundle = dir / "Failing.plugin";
+    fs::create_directories(bundle / "Contents" / "Linux");
+    fs::copy_file(FAKE_FAILING_SO, bundle / "Contents" / "Linux" / "plugin.so");
+    WriteFile(bundle / "Contents" / "Info.json", R"({"CFBundleExecutable": "Linux/plugin.so"})");
+    return bundle;
+}
+
+TEST(CliJobs, ASignalStopsEveryWorkerAndLeavesNoFile)
+{
+    ScratchDir bundles;
+    const std::string failing = FailingBundle(bundles).string();
+    // With the stand-in at time 5 a worker only ever stops through the abort
+    // query, so the status comes in time only if the signal reached them all.
+    struct Case {
+        const char* name;
+        int sig;
+        std::string bundle;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"Ctrl-C while workers render frames", SIGINT, failing,
+         {"--width", "64", "--height", "32", "--frames", "0-5", "--param", "time=5", "--out", "s_%d.png"}},
+        {"SIGTERM while workers render bands", SIGTERM, failing,
+         {"--width", "64", "--height", "400", "--param", "time=5", "--out", "b.png"}},
+        {"Ctrl-C during a Fractal Noise sequence", SIGINT, FN_BUNDLE_DIR,
+         {"--width", "2000", "--height", "2000", "--frames", "0-3", "--set", "complexity=10", "--out", "s_%d.png"}},
+        {"SIGTERM during a large Fractal Noise frame", SIGTERM, FN_BUNDLE_DIR,
+         {"--width", "4000", "--height", "4000", "--set", "complexity=10", "--out", "big.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::vector<std::string> args = {EPIHOST_EXE, "render", "--bundle", c.bundle, "--progress", "never",
+                                         "--jobs", "3"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.back() = (dir / args.back()).string();
+        RunningProgram p(args);
+        const std::vector<pid_t> workers = WaitForWorkers(p.Pid(), 3);
+        ASSERT_EQ(workers.size(), 3u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        p.Signal(c.sig);
+        int status = -1;
+        // Every worker polls the abort query every 20 rows, and the one
+        // writing a file checks between rows.
+        ASSERT_TRUE(p.Wait(std::chrono::seconds(3), &status));
+        EXPECT_EQ(status, 130);
+        EXPECT_TRUE(dir.Files().empty());
+        for (const pid_t w : workers)
+            EXPECT_TRUE(kill(w, 0) == -1 && errno == ESRCH) << "worker " << w << " still exists";
+    }
+}
+
+TEST(CliJobs, AWorkerKilledWhileWritingLeavesNoTemporaryFile)
+{
+    ScratchDir dir;
+    const std::string bundle = FailingBundle(dir).string();
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    // Nothing to render, and a large 16-bit file to write: seconds of PNG
+    // compression in one worker.
+    const std::string target = (out / "w.png").string();
+    RunningProgram p({EPIHOST_EXE, "render", "--bundle", bundle, "--progress", "never", "--jobs", "2", "--width",
+                      "4000", "--height", "4000", "--depth", "16", "--out", target});
+    ASSERT_EQ(WaitForWorkers(p.Pid(), 2).size(), 2u);
+    bool writing = false;
+    for (int i = 0; i < 3000 && !writing; ++i) {
+        for (const auto& e : fs::directory_iterator(out))
+            writing = writing || e.path().filename().string()[0] == '.';
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(writing);
+    // As the kernel's out-of-memory killer would.
+    for (const pid_t w : Children(p.Pid()))
+        kill(w, SIGKILL);
+    int status = -1;
+    ASSERT_TRUE(p.Wait(std::chrono::seconds(10), &status));
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_NE(p.Stderr().find("was killed by signal 9"), std::string::npos) << p.Stderr();
+}
+
+// The percentages a progress bar showed, in order.
+std::vector<int> Percentages(const std::string& err)
+{
+    std::vector<int> values;
+    for (size_t pos = err.find('%'); pos != std::string::npos; pos = err.find('%', pos + 1))
+        if (pos >= 3)
+            values.push_back(std::atoi(err.substr(pos - 3, 3).c_str()));
+    return values;
+}
+
+TEST(CliJobs, OneBarSumsTheProgressOfAllWorkers)
+{
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string lastLabel;
+        std::vector<int> steps;  // every value the bar shows; empty: not checked
+    } cases[] = {
+        // Ten bands of 40 rows, each two plug-in steps: a step is 5% of the frame.
+        {"one frame in ten bands", {"--height", "400", "--out", (dir / "p.png").string()}, "[",
+         {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 100}},
+        {"a sequence", {"--height", "100", "--frames", "0-3", "--out", (dir / "p_%d.png").string()},
+         "frames 0-3 (4/4) [", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"render", "--bundle", FN_BUNDLE_DIR, "--progress", "always", "--jobs", "3",
+                                         "--width", "16"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramResult r = RunEpihost(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<int> shown = Percentages(r.err);
+        ASSERT_GE(shown.size(), 3u) << r.err;
+        EXPECT_EQ(shown.front(), 0);
+        EXPECT_EQ(shown.back(), 100);
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << r.err;
+        shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+        if (!c.steps.empty()) {
+            EXPECT_EQ(shown, c.steps);
+        }
+        const size_t last = r.err.rfind("\r\033[K" + c.lastLabel + "##############################] 100%");
+        ASSERT_NE(last, std::string::npos) << r.err;
+        // Cleared at the end, so the shell prompt starts clean.
+        EXPECT_EQ(r.err.substr(r.err.size() - 4), "\r\033[K");
+    }
+}
+
+}  // namespace
