@@ -1,5 +1,7 @@
 // Offscreens through the procedure table the plug-in sees.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -160,6 +162,46 @@ TEST_F(OffscreenProcs, ImageCountIsConfigurable)
     EXPECT_EQ(procs.GetImageCount(o.Obj()), 1);
     o.SetImageCount(2);
     EXPECT_EQ(procs.GetImageCount(o.Obj()), 2);
+}
+
+// What a forked process writes into shared pixels, the parent reads; private
+// pixels stay the child's own.
+TEST(OffscreenMemory, SharedPixelsAreSeenByTheParentOfAFork)
+{
+    for (const PixelMemory memory : {PixelMemory::Shared, PixelMemory::Private}) {
+        Offscreen o;
+        ASSERT_TRUE(o.Allocate(5, 3, 64, 72.0, nullptr, memory));
+        EXPECT_EQ(o.IsShared(), memory == PixelMemory::Shared);
+        EXPECT_EQ(o.Get(4, 2), (Pixel{0, 0, 0, 0}));  // zeroed like heap pixels
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            o.Set(4, 2, {1, 2, 3, 4});
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const Pixel expected = memory == PixelMemory::Shared ? Pixel{1, 2, 3, 4} : Pixel{0, 0, 0, 0};
+        EXPECT_EQ(o.Get(4, 2), expected);
+    }
+}
+
+TEST(OffscreenMemory, RowFillsClipToTheImageAndLeaveOtherRows)
+{
+    OffscreenFormat padded;
+    padded.rowPadding = 3;
+    Offscreen o(padded);
+    ASSERT_TRUE(o.Allocate(4, 5, 32, 72.0, nullptr));
+    const Pixel red{255, 0, 0, 255}, none{0, 0, 0, 0};
+    o.FillRows(-2, 2, red);
+    o.FillRows(4, 9, red);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(o.Get(x, y), y == 2 || y == 3 ? none : red) << x << "," << y;
+    // Padding bytes are not pixels and stay as they were.
+    for (int y = 0; y < 5; ++y)
+        for (int i = 16; i < 19; ++i)
+            EXPECT_EQ(o.Data()[y * o.RowBytes() + i], 0) << y;
 }
 
 TEST(OffscreenFormatCheck, ChannelOrderMustBeAPermutation)
