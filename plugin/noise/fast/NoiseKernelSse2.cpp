@@ -187,18 +187,9 @@ void Run(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& rows, const doub
         Sum4<kSharedRows>(t, rows, pdX + i, pdY + i, pflOut + i);
     }
     if (i < n) {
-        alignas(16) double x[4], y[4];
-        alignas(16) float out[4];
-        const size_t rest = n - i;
-        for (size_t j = 0; j < 4; ++j) {
-            const size_t from = i + (j < rest ? j : rest - 1);
-            x[j] = pdX[from];
-            y[j] = pdY[from];
-        }
-        Sum4<kSharedRows>(t, rows, x, y, out);
-        for (size_t j = 0; j < rest; ++j) {
-            pflOut[i + j] = out[j];
-        }
+        NOISE_TAIL<4> tail(pdX + i, pdY + i, n - i);
+        Sum4<kSharedRows>(t, rows, tail.x, tail.y, tail.out);
+        tail.Store(pflOut + i);
     }
 }
 

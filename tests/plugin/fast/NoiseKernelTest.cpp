@@ -206,27 +206,36 @@ TEST_P(NoiseKernelPath, CellEdgesMatchTheOnePointSum)
 }
 
 // Beyond what a render produces (NaN, infinities, truncations outside the
-// 32-bit range) the one-point sum is undefined; the paths still agree.
+// 32-bit range) the one-point sum is undefined; the scalar path defines
+// these points and the vector paths must agree with it, on runs that share
+// one row and on runs that do not.
 TEST_P(NoiseKernelPath, AgreesWithTheScalarPathBeyondTheRenderedRange)
 {
+    if (GetParam() == CNoiseKernel::kPathScalar) {
+        GTEST_SKIP() << "the scalar path is the reference here";
+    }
     std::mt19937_64 rng(0xbad00000u);
     const SETTINGS s(RandomParam(rng, 10));
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<double> values = {2147483647.5, 2147483648.0, -2147483648.5, -2147483649.0, 4194304.5, 1e300,
                                         -1e300, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 0.25, 99.5};
-    RUN run;
-    for (double x : values) {
-        for (double y : values) {
-            run.x.push_back(x);
-            run.y.push_back(y);
+    std::vector<RUN> runs(values.size() + 1);
+    for (size_t i = 0; i < values.size(); ++i) {
+        for (double x : values) {
+            runs[i].x.push_back(x);
+            runs[i].y.push_back(values[i]);
+            runs.back().x.push_back(x);
+            runs.back().y.push_back(values[(i * 7 + runs.back().x.size()) % values.size()]);
         }
     }
-    std::vector<float> scalar(run.x.size()), out(run.x.size());
-    s.Kernel(CNoiseKernel::kPathScalar).CalcRun(run.x.data(), run.y.data(), scalar.data(), scalar.size());
-    s.Kernel(GetParam()).CalcRun(run.x.data(), run.y.data(), out.data(), out.size());
-    for (size_t i = 0; i < out.size(); ++i) {
-        EXPECT_TRUE(SameFloat(out[i], scalar[i])) << "(" << run.x[i] << ", " << run.y[i] << "): " << out[i]
-                                                  << " against " << scalar[i];
+    for (const RUN& run : runs) {
+        std::vector<float> scalar(run.x.size()), out(run.x.size());
+        s.Kernel(CNoiseKernel::kPathScalar).CalcRun(run.x.data(), run.y.data(), scalar.data(), scalar.size());
+        s.Kernel(GetParam()).CalcRun(run.x.data(), run.y.data(), out.data(), out.size());
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_TRUE(SameFloat(out[i], scalar[i])) << "(" << run.x[i] << ", " << run.y[i] << "): " << out[i]
+                                                      << " against " << scalar[i];
+        }
     }
 }
 
