@@ -19,6 +19,11 @@ namespace epihost::cli {
 namespace {
 
 constexpr int kUnitsPerWorker = 8;
+// Writing a PNG takes longer than rendering the frame and cannot be split.
+// While this many workers write, the others render ahead (as far as the
+// images in memory allow), so that the last frames are not all rendered
+// before any is written, nor all written at the end.
+constexpr int kPreferredWriters = 2;
 constexpr uint64_t kSlotBudgetBytes = uint64_t(1) << 30;
 // How long stopped workers get to remove their files before they are killed.
 constexpr double kStopGraceMs = 10000;
@@ -131,7 +136,7 @@ private:
     std::vector<int> m_freeSlots;
     std::deque<int> m_rendering;  // started frames with bands not yet handed out
     std::deque<int> m_toWrite;    // frames whose bands are all done
-    int m_nextStart = 0, m_nextPrint = 0, m_writtenCount = 0;
+    int m_nextStart = 0, m_nextPrint = 0, m_writtenCount = 0, m_writers = 0;
     int64_t m_frameWeight = 0, m_progressDone = 0;
     bool m_textSet = false;
 
@@ -318,6 +323,7 @@ void Scheduler::OnMessage(int worker, const WorkerMessage& m)
         FrameState& f = Frame(m.frame);
         f.encodeMs = m.t1 - m.t0;
         f.written = true;
+        --m_writers;
         m_freeSlots.push_back(f.slot);
         ++m_writtenCount;
         w.task = WorkerState::Task::Idle;
@@ -389,10 +395,11 @@ void Scheduler::AssignIdle()
 bool Scheduler::Assign(int worker)
 {
     WorkerState& w = m_workers[size_t(worker)];
-    // Writing first: it frees an image for the next frame.
-    if (!m_toWrite.empty()) {
+    const bool canRender = !m_rendering.empty() || (m_nextStart <= m_job.lastFrame && !m_freeSlots.empty());
+    if (!m_toWrite.empty() && (m_writers < kPreferredWriters || !canRender)) {
         const int frame = m_toWrite.front();
         m_toWrite.pop_front();
+        ++m_writers;
         Frame(frame).writing = true;
         w.task = WorkerState::Task::Write;
         w.frame = frame;
