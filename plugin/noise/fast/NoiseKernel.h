@@ -35,6 +35,10 @@ public:
     // pflOut[i] = the octave sum at (pdX[i], pdY[i]) for i < n. Any doubles
     // are accepted; a coordinate whose truncation leaves the 32-bit range
     // takes the integer -2^31, as the processor's own conversion gives it.
+    // Neighbouring points should be neighbouring pixels (one image row per
+    // call): the vector paths batch points that share lattice cells, and a
+    // run whose y values all have the same bits, as in an unrotated row,
+    // hashes its lattice rows once.
     void CalcRun(const double* pdX, const double* pdY, float* pflOut, size_t n) const;
 
     EPath Path() const { return m_path; }
@@ -48,8 +52,8 @@ public:
 private:
     using RunFunc = void (*)(const NOISE_KERNEL_TABLES&, const double*, const double*, float*, size_t);
 
-    // Heap, not inline: the tables are 32-byte aligned and larger than a
-    // caller's stack frame should grow by.
+    // Heap, not inline: the tables are about 10 KB, more than a render's stack
+    // frame should grow by.
     std::unique_ptr<NOISE_KERNEL_TABLES> m_pTables;
     RunFunc m_pfnRun;
     EPath m_path;

@@ -1,8 +1,9 @@
 // Four points per vector, one lane each, with the scalar path's operations
 // in the scalar path's order. SSE2 has no permute with a per-lane index, so
-// each lane's table entries (x, y and both time-scaled z of a column) are
-// loaded as they are and transposed into per-component vectors; what is
-// saved over the scalar path is the arithmetic, four lanes at a time.
+// unless all four points share a cell, each lane's table entries (x, y and
+// both time-scaled z of a column) are loaded as they are and transposed into
+// per-component vectors; what is saved over the scalar path is the
+// arithmetic, four lanes at a time.
 #include "NoiseKernelTables.h"
 
 #if defined(__x86_64__)
@@ -105,11 +106,44 @@ inline __m128 Lattice(const NOISE_KERNEL_TABLES& t, const X4& x, const Y4& y, co
             StoreOffsets(farOffset[s], x.ix1, hashes[s]);
         }
     }
-    const __m128 n0 = Lerp(Row<0, kWrap>(t, nearOffset[0], farOffset[kWrap ? 0 : 0], x, y.fy),
+    const __m128 n0 = Lerp(Row<0, kWrap>(t, nearOffset[0], farOffset[0], x, y.fy),
                            Row<0, kWrap>(t, nearOffset[1], farOffset[kWrap ? 1 : 0], x, y.fy1), y.sy);
     const __m128 n1 = Lerp(Row<1, kWrap>(t, nearOffset[2], farOffset[kWrap ? 2 : 0], x, y.fy),
                            Row<1, kWrap>(t, nearOffset[3], farOffset[kWrap ? 3 : 0], x, y.fy1), y.sy);
     return Lerp(n0, n1, _mm_set1_ps(t.flSt));
+}
+
+// All four points in one cell: every corner is one table entry for all
+// lanes, spread by shuffles instead of transposed.
+template <int kSlice>
+inline __m128 UniformRow(const NOISE_KERNEL_TABLES& t, uint32_t column0, uint32_t column1, uint32_t rowHash,
+                         const X4& x, __m128 dy)
+{
+    const __m128 e0 = _mm_load_ps(&t.aEntry[(column0 + rowHash) & 255u].gx);
+    const __m128 e1 = _mm_load_ps(&t.aEntry[(column1 + rowHash) & 255u].gx);
+    constexpr int kZ = kSlice == 0 ? _MM_SHUFFLE(2, 2, 2, 2) : _MM_SHUFFLE(3, 3, 3, 3);
+    const __m128 c0 = Corner(x.fx, _mm_shuffle_ps(e0, e0, _MM_SHUFFLE(0, 0, 0, 0)), dy,
+                             _mm_shuffle_ps(e0, e0, _MM_SHUFFLE(1, 1, 1, 1)), _mm_shuffle_ps(e0, e0, kZ));
+    const __m128 c1 = Corner(x.fx1, _mm_shuffle_ps(e1, e1, _MM_SHUFFLE(0, 0, 0, 0)), dy,
+                             _mm_shuffle_ps(e1, e1, _MM_SHUFFLE(1, 1, 1, 1)), _mm_shuffle_ps(e1, e1, kZ));
+    return Lerp(c0, c1, x.sx);
+}
+
+// hashes: h00, h01, h10, h11, the same for every lane.
+inline __m128 UniformLattice(const NOISE_KERNEL_TABLES& t, const X4& x, const Y4& y, const uint32_t* hashes)
+{
+    const uint32_t column0 = uint32_t(_mm_cvtsi128_si32(x.ix0));
+    const uint32_t column1 = uint32_t(_mm_cvtsi128_si32(x.ix1));
+    const __m128 n0 = Lerp(UniformRow<0>(t, column0, column1, hashes[0], x, y.fy),
+                           UniformRow<0>(t, column0, column1, hashes[1], x, y.fy1), y.sy);
+    const __m128 n1 = Lerp(UniformRow<1>(t, column0, column1, hashes[2], x, y.fy),
+                           UniformRow<1>(t, column0, column1, hashes[3], x, y.fy1), y.sy);
+    return Lerp(n0, n1, _mm_set1_ps(t.flSt));
+}
+
+inline bool AllLanesEqual(__m128i v)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_shuffle_epi32(v, 0))) == 0xFFFF;
 }
 
 inline __m128i RowHashes(const int32_t* table, __m128i row)
@@ -143,13 +177,12 @@ inline void Sum4(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& shared, 
         x.sx = Weight(x.fx);
         Y4 y;
         __m128i hashes[4];
+        uint32_t rowHashes[4];
+        bool oneRow = true;
         if constexpr (kSharedRows) {
             const NOISE_ROW& r = shared.aRow[k];
             y = {_mm_set1_ps(r.fy), _mm_set1_ps(r.fy1), _mm_set1_ps(r.sy)};
-            hashes[0] = _mm_set1_epi32(int32_t(r.h00));
-            hashes[1] = _mm_set1_epi32(int32_t(r.h01));
-            hashes[2] = _mm_set1_epi32(int32_t(r.h10));
-            hashes[3] = _mm_set1_epi32(int32_t(r.h11));
+            rowHashes[0] = r.h00, rowHashes[1] = r.h01, rowHashes[2] = r.h10, rowHashes[3] = r.h11;
         } else {
             __m128i iy0;
             Split(ya, yb, iy0, y.fy);
@@ -160,10 +193,24 @@ inline void Sum4(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& shared, 
             hashes[1] = RowHashes(t.anRowHash0, iy1);
             hashes[2] = RowHashes(t.anRowHash1, iy0);
             hashes[3] = RowHashes(t.anRowHash1, iy1);
+            oneRow = AllLanesEqual(iy0);
+            for (int s = 0; s < 4; ++s) {
+                rowHashes[s] = uint32_t(_mm_cvtsi128_si32(hashes[s]));
+            }
         }
-        const __m128i next = _mm_add_epi32(x.ix0, _mm_set1_epi32(1));
-        const bool wraps = _mm_movemask_epi8(_mm_cmpeq_epi32(x.ix1, next)) != 0xFFFF;
-        const __m128 n = wraps ? Lattice<true>(t, x, y, hashes) : Lattice<false>(t, x, y, hashes);
+        __m128 n;
+        if (oneRow && AllLanesEqual(x.ix0)) {
+            n = UniformLattice(t, x, y, rowHashes);
+        } else {
+            if constexpr (kSharedRows) {
+                for (int s = 0; s < 4; ++s) {
+                    hashes[s] = _mm_set1_epi32(int32_t(rowHashes[s]));
+                }
+            }
+            const __m128i next = _mm_add_epi32(x.ix0, _mm_set1_epi32(1));
+            const bool wraps = _mm_movemask_epi8(_mm_cmpeq_epi32(x.ix1, next)) != 0xFFFF;
+            n = wraps ? Lattice<true>(t, x, y, hashes) : Lattice<false>(t, x, y, hashes);
+        }
         sum = _mm_add_ps(_mm_mul_ps(n, _mm_set1_ps(amplitude)), sum);
         amplitude = amplitude * t.flGain;
         repeatX <<= 1;

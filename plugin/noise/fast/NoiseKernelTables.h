@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -45,7 +45,7 @@ struct alignas(64) NOISE_KERNEL_TABLES {
 // agree on every double.
 inline int32_t NoiseTruncate(double d)
 {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
     return _mm_cvttsd_si32(_mm_set_sd(d));
 #else
     if (d > -2147483649.0 && d < 2147483648.0) {
