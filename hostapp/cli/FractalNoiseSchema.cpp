@@ -98,7 +98,11 @@ std::string RangeText(const SettingSpec& spec)
 
 std::string Quote(std::string_view text)
 {
-    return "'" + std::string(text) + "'";
+    // Built by appending: GCC 12 warns falsely about "'" + string.
+    std::string quoted = "'";
+    quoted.append(text);
+    quoted += '\'';
+    return quoted;
 }
 
 }  // namespace

@@ -55,7 +55,10 @@ bool ParseWhole(std::string_view token, double& out)
 // Empty string on success, else why the text is not a value of the type.
 std::string ParseValue(ValueType type, std::string_view token, ArchiveValue& out)
 {
-    const std::string quoted = "'" + std::string(token) + "'";
+    // Built by appending: GCC 12 warns falsely about "'" + string.
+    std::string quoted = "'";
+    quoted.append(token);
+    quoted += '\'';
     switch (type) {
     case ValueType::Long: {
         int64_t v = 0;
