@@ -2,6 +2,7 @@
 // the channel type and instantiated for 8- and 16-bit channels.
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "FractalNoiseFilter.h"
 #include "HSV.h"
@@ -47,7 +48,7 @@ inline SInt32 Clamp(SInt32 value, SInt32 hi)
 }
 
 template <typename T>
-void Composite(SInt32 mode, unsigned char* pixel, float v, double o, const SInt32 (&colour)[3],
+[[gnu::always_inline]] inline void Composite(SInt32 mode, unsigned char* pixel, float v, double o, const SInt32 (&colour)[3],
                const SInt32 (&index)[3], SInt32 alphaIndex)
 {
     constexpr SInt32 M = CHANNEL<T>::kFull;
@@ -133,7 +134,35 @@ void Composite(SInt32 mode, unsigned char* pixel, float v, double o, const SInt3
     }
 }
 
+// A run of pixels in one mode known when compiled, so the switch above folds
+// away inside the loop.
+template <typename T, SInt32 kMode>
+void CompositeRun(unsigned char* row, const SInt32* xs, const float* v, size_t n, const OUTPUT_COLOUR& c)
+{
+    const SInt32 colour[3] = {c.R, c.G, c.B};
+    const SInt32 index[3] = {c.ir, c.ig, c.ib};
+    constexpr ptrdiff_t kBytesPerPixel = 4 * ptrdiff_t(sizeof(T));
+    for (size_t i = 0; i < n; ++i)
+        Composite<T>(kMode, row + ptrdiff_t(xs[i]) * kBytesPerPixel, v[i], c.o, colour, index, c.ia);
+}
+
+void LeaveRun(unsigned char*, const SInt32*, const float*, size_t, const OUTPUT_COLOUR&) {}
+
+template <typename T, SInt32... kModes>
+CFractalNoiseFilter::OutputRunFunc RunFor(SInt32 mode, std::integer_sequence<SInt32, kModes...>)
+{
+    CFractalNoiseFilter::OutputRunFunc run = &LeaveRun;
+    ((mode == kModes + 1 ? (run = &CompositeRun<T, kModes + 1>, 0) : 0), ...);
+    return run;
+}
+
 }  // namespace
+
+CFractalNoiseFilter::OutputRunFunc CFractalNoiseFilter::OutputRun(SInt32 nComposite, bool fWide)
+{
+    const auto modes = std::make_integer_sequence<SInt32, COMPOSITE_SCREEN>();
+    return fWide ? RunFor<uint16_t>(nComposite, modes) : RunFor<uint8_t>(nComposite, modes);
+}
 
 void CFractalNoiseFilter::OutputPixel32(SInt32 nComposite, unsigned char* pPixel, float v, double o, SInt32 R,
                                         SInt32 G, SInt32 B, SInt32 ia, SInt32 ir, SInt32 ig, SInt32 ib)

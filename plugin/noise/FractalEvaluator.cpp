@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "FractalNoiseFilter.h"
+#include "Remainder.h"
 
 FRACTAL_TIME_POSITION FractalTimePosition(double dTime, SInt32 nRepeatTime)
 {
@@ -78,30 +79,59 @@ float CFractalEvaluator::Value(double x, double y, float fade) const
 {
     const float n = CFractalNoiseFilter::CalcNoise(x, y, m_nRepeatX, m_nRepeatY, m_nOctaves, m_flGain, m_lattice,
                                                    m_time.t0, m_time.ft, m_time.t1, m_time.ft1);
-    float v = n * m_flContrast + m_flBrightness;
     switch (m_nFractalType) {
     case FRACTALTYPE_TURBULENCE:
+        return Shape<FRACTALTYPE_TURBULENCE, true>(n, fade);
+    case FRACTALTYPE_RING:
+        return Shape<FRACTALTYPE_RING, true>(n, fade);
+    case FRACTALTYPE_ANNUAL_RING:
+        return Shape<FRACTALTYPE_ANNUAL_RING, true>(n, fade);
+    default:  // cloud, and every unknown type
+        return Shape<FRACTALTYPE_CLOUD, true>(n, fade);
+    }
+}
+
+void CFractalEvaluator::ValuesOf(const float* noise, const float* fade, float* out, size_t n) const
+{
+    switch (m_nFractalType) {
+    case FRACTALTYPE_TURBULENCE:
+        return ShapeRun<FRACTALTYPE_TURBULENCE>(noise, fade, out, n);
+    case FRACTALTYPE_RING:
+        return ShapeRun<FRACTALTYPE_RING>(noise, fade, out, n);
+    case FRACTALTYPE_ANNUAL_RING:
+        return ShapeRun<FRACTALTYPE_ANNUAL_RING>(noise, fade, out, n);
+    default:
+        return ShapeRun<FRACTALTYPE_CLOUD>(noise, fade, out, n);
+    }
+}
+
+template <SInt32 kType>
+void CFractalEvaluator::ShapeRun(const float* noise, const float* fade, float* out, size_t n) const
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = Shape<kType, false>(noise[i], fade[i]);
+}
+
+template <SInt32 kType, bool kLibraryFmod>
+inline float CFractalEvaluator::Shape(float n, float fade) const
+{
+    auto mod = [](double x, double d, double inv) { return kLibraryFmod ? std::fmod(x, d) : FmodWhole(x, d, inv); };
+    float v = n * m_flContrast + m_flBrightness;
+    if constexpr (kType == FRACTALTYPE_TURBULENCE) {
         v = std::fabs(v + v) - 1.0f;
-        break;
-    case FRACTALTYPE_RING: {
+    } else if constexpr (kType == FRACTALTYPE_RING) {
         // Triangle wave of period 4 in 8|v|.
         float w = std::fabs(v * 8.0f);
-        w = float(std::fmod(double(w), 4.0));
+        w = float(mod(double(w), 4.0, 0.25));
         if (w >= 2.0f)
             w = 4.0f - w;
         v = w - 1.0f;
-        break;
-    }
-    case FRACTALTYPE_ANNUAL_RING: {
+    } else if constexpr (kType == FRACTALTYPE_ANNUAL_RING) {
         // Sawtooth of period 2 in 8v.
-        float w = float(std::fmod(double(v * 8.0f), 2.0));
+        float w = float(mod(double(v * 8.0f), 2.0, 0.5));
         if (w < 0.0f)
             w = w + 2.0f;
         v = w - 1.0f;
-        break;
-    }
-    default:  // cloud, and every unknown type
-        break;
     }
     if (fade < 1.0f)
         v = (v - m_flBrightness) * fade + m_flBrightness;

@@ -4,6 +4,8 @@
 // pixel is computed once, when the evaluator is made for a render.
 #pragma once
 
+#include <cstddef>
+
 #include "FractalParam.h"
 #include "LatticeNoise.h"
 
@@ -31,6 +33,10 @@ public:
     // faded toward the brightness level by fade (1: no fade).
     float Value(double x, double y, float fade) const;
 
+    // The same pipeline from a fractal sum the caller computed, for a run of
+    // pixels: out[i] from noise[i] and fade[i].
+    void ValuesOf(const float* noise, const float* fade, float* out, size_t n) const;
+
     // The value of a pixel on the perspective horizon: the brightness level.
     float HorizonValue() const { return m_flHorizon; }
 
@@ -47,5 +53,11 @@ public:
     CLatticeNoise m_lattice;
 
 private:
+    // Contrast, brightness, the type's shaping, fade and Finish on a sum n.
+    // The render's run uses the exact inline remainder, Value() the library's.
+    template <SInt32 kType, bool kLibraryFmod>
+    float Shape(float n, float fade) const;
+    template <SInt32 kType>
+    void ShapeRun(const float* noise, const float* fade, float* out, size_t n) const;
     float Finish(float v) const;
 };

@@ -1,16 +1,41 @@
 #include "FractalNoiseFilter.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "FractalEvaluator.h"
+#include "fast/NoiseKernel.h"
 #include "PlaneMapping.h"
 #include "PluginStrings.h"
 
 namespace {
 
 constexpr SInt32 kRowsPerStep = 20;
+
+// Pixels of a row taken through the kernel at once: enough for it to batch
+// neighbours sharing lattice cells, few enough to stay in the L1 cache.
+constexpr SInt32 kBlockPixels = 512;
+
+struct BLOCK {
+    SInt32 x[kBlockPixels];  // the pixels painted, in row order
+    double nx[kBlockPixels], ny[kBlockPixels];
+    float fade[kBlockPixels];
+    SInt32 slot[kBlockPixels];  // which painted pixel each plane point is
+    float noise[kBlockPixels];
+    float shaped[kBlockPixels];
+    float v[kBlockPixels];
+};
+
+// FN_RENDER_PATH=reference renders one pixel at a time through the one-point
+// sum. Read for every render, so that a test can compare both in one process.
+bool IsReferencePath()
+{
+    const char* path = std::getenv("FN_RENDER_PATH");
+    return path && std::strcmp(path, "reference") == 0;
+}
 
 SInt32 HeldOpacity(const FRACTAL_PARAM& param)
 {
@@ -102,36 +127,82 @@ SInt32 CFractalNoiseFilter::FractalNoiseMain(PIOffscreen* image, FRACTAL_PARAM& 
         G = G + (G << 8);
         B = B + (B << 8);
     }
-    const double o = double(HeldOpacity(param)) * 0.01;
+    const OUTPUT_COLOUR colour = {R, G, B, double(HeldOpacity(param)) * 0.01, ia, ir, ig, ib};
     const SInt32 composite = param.nComposite;
     const bool paintTransparent = composite == COMPOSITE_OVERWRITE;
     const ptrdiff_t alphaOffset = ptrdiff_t(ia) * (wide ? 2 : 1);
-    const auto output = wide ? &CFractalNoiseFilter::OutputPixel64 : &CFractalNoiseFilter::OutputPixel32;
+    auto painted = [&](const unsigned char* pixel) {
+        if (paintTransparent)
+            return true;
+        uint16_t alpha = pixel[alphaOffset];
+        if (wide)
+            std::memcpy(&alpha, pixel + alphaOffset, sizeof alpha);
+        return alpha != 0;
+    };
 
-    SInt32 rows = 0;
-    for (SInt32 y = rect.top; y < rect.bottom; ++y) {
-        unsigned char* pixel = base + ptrdiff_t(y) * rowBytes + ptrdiff_t(rect.left) * bytesPerPixel;
-        for (SInt32 x = rect.left; x < rect.right; ++x, pixel += bytesPerPixel) {
-            if (!paintTransparent) {
-                uint16_t alpha = pixel[alphaOffset];
-                if (wide)
-                    std::memcpy(&alpha, pixel + alphaOffset, sizeof alpha);
-                if (alpha == 0)
-                    continue;
+    // Rows in order, progress and the abort query every kRowsPerStep rows.
+    auto eachRow = [&](auto&& renderRow) -> SInt32 {
+        SInt32 rows = 0;
+        for (SInt32 y = rect.top; y < rect.bottom; ++y) {
+            renderRow(y, base + ptrdiff_t(y) * rowBytes);
+            if (++rows == kRowsPerStep) {
+                if (progress)
+                    progress->Step();
+                if (IsAbortRequested(abort))
+                    return 0;
+                rows = 0;
             }
-            double nx, ny;
-            float fade;
-            const float v = mapping.Map(double(x), double(y), nx, ny, fade) ? evaluator.Value(nx, ny, fade)
-                                                                              : evaluator.HorizonValue();
-            output(composite, pixel, v, o, R, G, B, ia, ir, ig, ib);
         }
-        if (++rows == kRowsPerStep) {
-            if (progress)
-                progress->Step();
-            if (IsAbortRequested(abort))
-                return 0;
-            rows = 0;
-        }
+        return 1;
+    };
+
+    if (IsReferencePath()) {
+        // One pixel at a time through the one-point sum: what the fast path
+        // must match, kept for tests and for debugging.
+        const auto output = wide ? &CFractalNoiseFilter::OutputPixel64 : &CFractalNoiseFilter::OutputPixel32;
+        return eachRow([&](SInt32 y, unsigned char* row) {
+            unsigned char* pixel = row + ptrdiff_t(rect.left) * bytesPerPixel;
+            for (SInt32 x = rect.left; x < rect.right; ++x, pixel += bytesPerPixel) {
+                if (!painted(pixel))
+                    continue;
+                double nx, ny;
+                float fade;
+                const float v = mapping.Map(double(x), double(y), nx, ny, fade) ? evaluator.Value(nx, ny, fade)
+                                                                                  : evaluator.HorizonValue();
+                output(composite, pixel, v, colour.o, R, G, B, ia, ir, ig, ib);
+            }
+        });
     }
-    return 1;
+
+    const CLatticeNoise& lattice = evaluator.m_lattice;
+    const CNoiseKernel kernel(CLatticeNoise::s_abPerm, &lattice.Gradient(0).x, evaluator.m_nRepeatX,
+                              evaluator.m_nRepeatY, evaluator.m_nOctaves, evaluator.m_flGain, evaluator.m_time.t0,
+                              evaluator.m_time.ft, evaluator.m_time.t1, evaluator.m_time.ft1,
+                              CNoiseKernel::EnvironmentPath());
+    const OutputRunFunc outputRun = OutputRun(composite, wide);
+    const float horizon = evaluator.HorizonValue();
+    std::unique_ptr<BLOCK> block(new BLOCK);
+    BLOCK& b = *block;
+    return eachRow([&](SInt32 y, unsigned char* row) {
+        for (SInt32 x0 = rect.left; x0 < rect.right; x0 += kBlockPixels) {
+            const SInt32 x1 = rect.right - x0 > kBlockPixels ? x0 + kBlockPixels : rect.right;
+            size_t n = 0;
+            const unsigned char* pixel = row + ptrdiff_t(x0) * bytesPerPixel;
+            for (SInt32 x = x0; x < x1; ++x, pixel += bytesPerPixel)
+                if (painted(pixel))
+                    b.x[n++] = x;
+            const size_t k = mapping.MapRow(y, b.x, n, b.nx, b.ny, b.fade, b.slot);
+            kernel.CalcRun(b.nx, b.ny, b.noise, k);
+            if (k == n) {
+                evaluator.ValuesOf(b.noise, b.fade, b.v, n);
+            } else {
+                evaluator.ValuesOf(b.noise, b.fade, b.shaped, k);
+                for (size_t i = 0; i < n; ++i)
+                    b.v[i] = horizon;
+                for (size_t j = 0; j < k; ++j)
+                    b.v[b.slot[j]] = b.shaped[j];
+            }
+            outputRun(row, b.x, b.v, n, colour);
+        }
+    });
 }

@@ -2,12 +2,22 @@
 // the per-pixel output. One is made on the stack for each render.
 #pragma once
 
+#include <cstddef>
+
 #include "FractalParam.h"
 #include "PIOffscreen.h"
 #include "PIProgress.h"
 #include "epi/EPI.h"
 
 class CLatticeNoise;
+
+// What the output of a render's pixels shares: the colour (16-bit channels
+// already widened for wide images), the opacity and the channel indices.
+struct OUTPUT_COLOUR {
+    SInt32 R, G, B;
+    double o;
+    SInt32 ia, ir, ig, ib;
+};
 
 class CFractalNoiseFilter {
 public:
@@ -38,4 +48,10 @@ public:
                               SInt32 B, SInt32 ia, SInt32 ir, SInt32 ig, SInt32 ib);
     static void OutputPixel64(SInt32 nComposite, unsigned char* pPixel, float v, double o, SInt32 R, SInt32 G,
                               SInt32 B, SInt32 ia, SInt32 ir, SInt32 ig, SInt32 ib);
+
+    // OutputPixel32 or 64 on the pixels xs[i] of one row, with value v[i],
+    // chosen once for a render by mode and depth.
+    using OutputRunFunc = void (*)(unsigned char* row, const SInt32* xs, const float* v, size_t n,
+                                   const OUTPUT_COLOUR& colour);
+    static OutputRunFunc OutputRun(SInt32 nComposite, bool fWide);
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Remainder.h"
+
 namespace {
 
 // fmod into [0, period). A remainder a hair below zero rounds up to the
@@ -9,6 +11,15 @@ namespace {
 inline double Wrap(double value, double period)
 {
     double r = std::fmod(value, period);
+    if (r < 0.0)
+        r = r + period;
+    return r >= period ? 0.0 : r;
+}
+
+// The same with the inline remainder.
+inline double WrapWhole(double value, double period, double inv)
+{
+    double r = FmodWhole(value, period, inv);
     if (r < 0.0)
         r = r + period;
     return r >= period ? 0.0 : r;
@@ -43,6 +54,8 @@ CPlaneMapping::CPlaneMapping(const FRACTAL_PARAM& param)
         m_dPersCenterY = param.dPersCenterY;
     }
     m_dFadeDepth = cdContrastDistRatio * param.dMeshHeight;
+    m_dInvRepeatX = 1.0 / m_dRepeatX;
+    m_dInvRepeatY = 1.0 / m_dRepeatY;
 }
 
 bool CPlaneMapping::Map(double x, double y, double& nx, double& ny, float& fade) const
@@ -75,4 +88,53 @@ bool CPlaneMapping::Map(double x, double y, double& nx, double& ny, float& fade)
     nx = Wrap(nx, m_dRepeatX);
     ny = Wrap(ny, m_dRepeatY);
     return true;
+}
+
+size_t CPlaneMapping::MapRow(SInt32 y, const SInt32* xs, size_t n, double* nx, double* ny, float* fade,
+                             SInt32* slot) const
+{
+    // Products with only the row's coordinate are taken once per row: the
+    // same operands, so the same bits as Map.
+    const double Y0 = double(y);
+    size_t k = 0;
+    auto emit = [&](size_t i, double X, double sinY, double cosY, float f) {
+        const double px = ((m_dCosR * X) + sinY) * m_dInvMeshW;
+        const double py = (cosY - (X * m_dSinR)) * m_dInvMeshH;
+        if (!std::isfinite(px) || !std::isfinite(py))
+            return;
+        nx[k] = WrapWhole(px, m_dRepeatX, m_dInvRepeatX);
+        ny[k] = WrapWhole(py, m_dRepeatY, m_dInvRepeatY);
+        fade[k] = f;
+        slot[k] = SInt32(i);
+        ++k;
+    };
+    if (!m_fPerspective) {
+        const double Y = Y0 - m_dOffsetY;
+        const double sinY = m_dSinR * Y;
+        const double cosY = m_dCosR * Y;
+        for (size_t i = 0; i < n; ++i)
+            emit(i, double(xs[i]) - m_dOffsetX, sinY, cosY, 1.0f);
+        return k;
+    }
+    const double dy = Y0 - m_dPersCenterY;
+    const double sinPdy = m_dSinP * dy;
+    const double dyCosP = dy * m_dCosP;
+    for (size_t i = 0; i < n; ++i) {
+        const double dx = double(xs[i]) - m_dPersCenterX;
+        const double pu = (m_dCosP * dx) + sinPdy;
+        const double pv = dyCosP - (dx * m_dSinP);
+        if (pv == 0.0)
+            continue;
+        const double w = 1.0 / (pv * m_dTanH);
+        const double X = (pu * cdPersBaseLength) * w;
+        const double Yp = w * (cdPersBaseLength * cdPersBaseLength);
+        float f = 1.0f;
+        if (Yp > m_dFadeDepth)
+            f = float(m_dFadeDepth / Yp);
+        else if (Yp < -m_dFadeDepth)
+            f = float(-m_dFadeDepth / Yp);
+        const double Y = Yp - m_dOffsetY;
+        emit(i, X - m_dOffsetX, m_dSinR * Y, m_dCosR * Y, f);
+    }
+    return k;
 }

@@ -4,6 +4,8 @@
 // computed once per render.
 #pragma once
 
+#include <cstddef>
+
 #include "FractalParam.h"
 
 class CPlaneMapping {
@@ -15,6 +17,11 @@ public:
     // on the plane: it lies on the horizon, or the projection or the cell size
     // carry it beyond the finite numbers. Such a pixel takes the horizon value.
     bool Map(double x, double y, double& nx, double& ny, float& fade) const;
+
+    // Map for pixels (xs[i], y), i < n, with the same bits, packed: the k-th
+    // pixel on the plane gets nx[k], ny[k], fade[k] and slot[k] = i. Returns
+    // how many are on the plane.
+    size_t MapRow(SInt32 y, const SInt32* xs, size_t n, double* nx, double* ny, float* fade, SInt32* slot) const;
 
     static constexpr double cdPI = 3.1415927410125732;  // pi in single precision, widened
     static constexpr double cdPersBaseLength = 500.0;
@@ -28,4 +35,5 @@ public:
     double m_dTanH, m_dSinP, m_dCosP;
     double m_dPersCenterX, m_dPersCenterY;
     double m_dFadeDepth;  // depth beyond which contrast fades
+    double m_dInvRepeatX, m_dInvRepeatY;
 };

@@ -51,11 +51,14 @@ bool CNoiseKernel::IsSupported(EPath path)
 
 CNoiseKernel::EPath CNoiseKernel::DefaultPath()
 {
-    static const EPath s_path = [] {
-        const EPath chosen = PathFromEnvironment(BestSupportedPath());
-        return IsSupported(chosen) ? chosen : BestSupportedPath();
-    }();
+    static const EPath s_path = EnvironmentPath();
     return s_path;
+}
+
+CNoiseKernel::EPath CNoiseKernel::EnvironmentPath()
+{
+    const EPath chosen = PathFromEnvironment(BestSupportedPath());
+    return IsSupported(chosen) ? chosen : BestSupportedPath();
 }
 
 const char* CNoiseKernel::PathName(EPath path)
