@@ -1,6 +1,7 @@
 // Nanoseconds per pixel-octave of gradient fBm over one 1920x1080 frame on
 // one thread: stb_perlin's fbm, libnoise's Perlin, the renderer's one-point
-// sum and each path of our kernel. Each figure is the median frame of
+// sum, each path of our kernel, and whole renders through EntryPoint of the
+// built bundle (the DoFilter call alone, into a 32-bit host image). Each figure is the median frame of
 // --reps runs (the fastest in brackets).
 //
 //   fn_peer_bench [--reps N] [--width W] [--height H] [--only TEXT]
@@ -19,6 +20,9 @@
 #include <vector>
 
 #include "FractalEvaluator.h"
+#include "FractalSettings.h"
+#include "HostSession.h"
+#include "PluginBundle.h"
 #include "FractalNoiseFilter.h"
 #include "NoiseKernel.h"
 #include "PlaneMapping.h"
@@ -209,6 +213,45 @@ double KernelFrame(const OPTIONS& o, const FRACTAL_PARAM& param, CNoiseKernel::E
     return ns;
 }
 
+const epihost::PluginBundle& Bundle()
+{
+    static const epihost::PluginBundle bundle(FN_BUNDLE_DIR);
+    return bundle;
+}
+
+// One whole frame as a host renders it: default settings but for the type,
+// the complexity and perspective (horizon just above the frame), at a time
+// between two lattice slices.
+double RenderFrame(const OPTIONS& o, int octaves, SInt32 type, bool perspective)
+{
+    epihost::HostSession session;
+    session.Call(Bundle(), EPISEL_INIT_FIXED_PARAM);
+    auto* settings = reinterpret_cast<FRACTAL_SETTINGS*>(session.Settings().Data());
+    settings->dComplexity = double(octaves);
+    settings->nFractalType = type;
+    settings->nPerspective = perspective;
+    settings->dPersCenterX = o.width / 2;
+    settings->dPersCenterY = -40;
+    const double values[] = {37.0, 100, 0, 0, 0};
+    for (int i = 0; i < 5; ++i) {
+        session.SetParamValue(i, values[i]);
+    }
+    epihost::Offscreen& image = session.CreateOffscreen(o.width, o.height, 32);
+    image.Fill({0, 0, 0, 255});
+    EPIRECORD& record = session.Record();
+    record.hDstOffscreen = image.Obj();
+    record.rcRender = {0, 0, o.width, o.height};
+    const Clock::time_point start = Clock::now();
+    const SInt32 result = session.Call(Bundle(), EPISEL_DO_FILTER);
+    const double ns = Since(start);
+    if (result != 0) {
+        std::fprintf(stderr, "render failed: %d\n", int(result));
+        std::exit(1);
+    }
+    g_sink = float(image.Data()[size_t(o.width) * 2 + 1]);
+    return ns;
+}
+
 OPTIONS ParseOptions(int argc, char** argv)
 {
     OPTIONS o;
@@ -255,6 +298,21 @@ int main(int argc, char** argv)
         const double stb = report("stb_perlin_fbm_noise3", [&] { return StbFrame(o, octaves); });
         const double libnoise = report("libnoise Perlin", [&] { return LibnoiseFrame(o, octaves); });
         const double peer = stb > 0.0 && libnoise > 0.0 ? std::min(stb, libnoise) : std::max(stb, libnoise);
+        struct RENDER {
+            const char* name;
+            SInt32 type;
+            bool perspective;
+        };
+        for (const RENDER& r : {RENDER{"render cloud", FRACTALTYPE_CLOUD, false},
+                                RENDER{"render ring", FRACTALTYPE_RING, false},
+                                RENDER{"render cloud, perspective", FRACTALTYPE_CLOUD, true}}) {
+            const double ours =
+                report(std::string(r.name) + " (EntryPoint)", [&] { return RenderFrame(o, octaves, r.type, r.perspective); });
+            if (peer > 0.0 && ours > 0.0) {
+                std::printf("%-8d %-44s %12s %12.2fx\n", octaves, ("fastest peer / " + std::string(r.name)).c_str(), "",
+                            peer / ours);
+            }
+        }
         for (EShape shape : {EShape::kPlain, EShape::kRotated, EShape::kPerspective}) {
             const FRACTAL_PARAM param = Param(octaves, shape);
             const std::string name = ShapeName(shape);

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Remainder.h"
 
 namespace {
@@ -16,13 +20,40 @@ inline double Wrap(double value, double period)
     return r >= period ? 0.0 : r;
 }
 
-// The same with the inline remainder.
-inline double WrapWhole(double value, double period, double inv)
+// WrapWholeInRange on v[0..n) in place, two at a time; false, with v
+// partly wrapped, when a value lies outside its range (NaN and the
+// infinities included).
+bool WrapRun(double* v, size_t n, double period, double inv)
 {
-    double r = FmodWhole(value, period, inv);
-    if (r < 0.0)
-        r = r + period;
-    return r >= period ? 0.0 : r;
+    size_t i = 0;
+    bool inRange = true;
+#if defined(__SSE2__)
+    const __m128d vn = _mm_set1_pd(period), vinv = _mm_set1_pd(inv);
+    const __m128d sign = _mm_set1_pd(-0.0), limit = _mm_set1_pd(0x1p50), round = _mm_set1_pd(0x1p52);
+    const __m128d zero = _mm_setzero_pd();
+    __m128d ok = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    for (; i + 2 <= n; i += 2) {
+        const __m128d x = _mm_loadu_pd(v + i);
+        const __m128d a = _mm_andnot_pd(sign, x);
+        ok = _mm_and_pd(ok, _mm_cmplt_pd(a, limit));
+        const __m128d q = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(a, vinv), round), round);
+        // a - q * n is never -0, so adding or taking away +0 keeps its bits.
+        __m128d r = _mm_sub_pd(a, _mm_mul_pd(q, vn));
+        r = _mm_add_pd(r, _mm_and_pd(_mm_cmplt_pd(r, zero), vn));
+        r = _mm_sub_pd(r, _mm_and_pd(_mm_cmpge_pd(r, vn), vn));
+        r = _mm_or_pd(r, _mm_and_pd(x, sign));
+        const __m128d negative = _mm_cmplt_pd(r, zero);
+        r = _mm_or_pd(_mm_and_pd(negative, _mm_add_pd(r, vn)), _mm_andnot_pd(negative, r));
+        r = _mm_andnot_pd(_mm_cmpge_pd(r, vn), r);
+        _mm_storeu_pd(v + i, r);
+    }
+    inRange = _mm_movemask_pd(ok) == 3;
+#endif
+    for (; i < n; ++i) {
+        inRange &= std::fabs(v[i]) < 0x1p50;
+        v[i] = WrapWholeInRange(v[i], period, inv);
+    }
+    return inRange;
 }
 
 }  // namespace
@@ -96,45 +127,58 @@ size_t CPlaneMapping::MapRow(SInt32 y, const SInt32* xs, size_t n, double* nx, d
     // Products with only the row's coordinate are taken once per row: the
     // same operands, so the same bits as Map.
     const double Y0 = double(y);
-    size_t k = 0;
-    auto emit = [&](size_t i, double X, double sinY, double cosY, float f) {
-        const double px = ((m_dCosR * X) + sinY) * m_dInvMeshW;
-        const double py = (cosY - (X * m_dSinR)) * m_dInvMeshH;
-        if (!std::isfinite(px) || !std::isfinite(py))
-            return;
-        nx[k] = WrapWhole(px, m_dRepeatX, m_dInvRepeatX);
-        ny[k] = WrapWhole(py, m_dRepeatY, m_dInvRepeatY);
-        fade[k] = f;
-        slot[k] = SInt32(i);
-        ++k;
-    };
+    // First every pixel in straight-line code; a block with a pixel off the
+    // plane or beyond the inline wrap's range is mapped again pixel by pixel.
+    bool onPlane = true;
     if (!m_fPerspective) {
         const double Y = Y0 - m_dOffsetY;
         const double sinY = m_dSinR * Y;
         const double cosY = m_dCosR * Y;
-        for (size_t i = 0; i < n; ++i)
-            emit(i, double(xs[i]) - m_dOffsetX, sinY, cosY, 1.0f);
-        return k;
+        for (size_t i = 0; i < n; ++i) {
+            const double X = double(xs[i]) - m_dOffsetX;
+            nx[i] = ((m_dCosR * X) + sinY) * m_dInvMeshW;
+            ny[i] = (cosY - (X * m_dSinR)) * m_dInvMeshH;
+            fade[i] = 1.0f;
+        }
+    } else {
+        const double dy = Y0 - m_dPersCenterY;
+        const double sinPdy = m_dSinP * dy;
+        const double dyCosP = dy * m_dCosP;
+        for (size_t i = 0; i < n; ++i) {
+            const double dx = double(xs[i]) - m_dPersCenterX;
+            const double pu = (m_dCosP * dx) + sinPdy;
+            const double pv = dyCosP - (dx * m_dSinP);
+            onPlane &= pv != 0.0;
+            const double w = 1.0 / (pv * m_dTanH);
+            const double X = ((pu * cdPersBaseLength) * w) - m_dOffsetX;
+            const double Yp = w * (cdPersBaseLength * cdPersBaseLength);
+            float f = 1.0f;
+            if (Yp > m_dFadeDepth)
+                f = float(m_dFadeDepth / Yp);
+            else if (Yp < -m_dFadeDepth)
+                f = float(-m_dFadeDepth / Yp);
+            const double Y = Yp - m_dOffsetY;
+            nx[i] = ((m_dCosR * X) + (m_dSinR * Y)) * m_dInvMeshW;
+            ny[i] = ((m_dCosR * Y) - (X * m_dSinR)) * m_dInvMeshH;
+            fade[i] = f;
+        }
     }
-    const double dy = Y0 - m_dPersCenterY;
-    const double sinPdy = m_dSinP * dy;
-    const double dyCosP = dy * m_dCosP;
+    if (onPlane && WrapRun(nx, n, m_dRepeatX, m_dInvRepeatX) && WrapRun(ny, n, m_dRepeatY, m_dInvRepeatY)) {
+        for (size_t i = 0; i < n; ++i)
+            slot[i] = SInt32(i);
+        return n;
+    }
+    size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
-        const double dx = double(xs[i]) - m_dPersCenterX;
-        const double pu = (m_dCosP * dx) + sinPdy;
-        const double pv = dyCosP - (dx * m_dSinP);
-        if (pv == 0.0)
+        double px, py;
+        float f;
+        if (!Map(double(xs[i]), Y0, px, py, f))
             continue;
-        const double w = 1.0 / (pv * m_dTanH);
-        const double X = (pu * cdPersBaseLength) * w;
-        const double Yp = w * (cdPersBaseLength * cdPersBaseLength);
-        float f = 1.0f;
-        if (Yp > m_dFadeDepth)
-            f = float(m_dFadeDepth / Yp);
-        else if (Yp < -m_dFadeDepth)
-            f = float(-m_dFadeDepth / Yp);
-        const double Y = Yp - m_dOffsetY;
-        emit(i, X - m_dOffsetX, m_dSinR * Y, m_dCosR * Y, f);
+        nx[k] = px;
+        ny[k] = py;
+        fade[k] = f;
+        slot[k] = SInt32(i);
+        ++k;
     }
     return k;
 }

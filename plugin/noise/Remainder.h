@@ -27,3 +27,22 @@ inline double FmodWhole(double x, double n, double inv)
         r = r - n;
     return std::copysign(r, x);
 }
+
+// Wrap into [0, n) as the renderer's tiling does (fmod, then a negative
+// remainder moved up by n, and n itself, a remainder a hair below zero
+// rounded up, taken as 0), for |x| < 2^50 only; the caller checks the range.
+// Straight-line code, so that loops over it vectorize. The quotient is
+// rounded to nearest instead of truncated (adding and taking away 2^52,
+// exact below 2^51): that puts it at floor(|x| / n) or one above, which the
+// same corrections as in FmodWhole take back.
+inline double WrapWholeInRange(double x, double n, double inv)
+{
+    const double a = std::fabs(x);
+    const double q = (a * inv + 0x1p52) - 0x1p52;
+    double r = a - q * n;
+    r = r < 0.0 ? r + n : r;
+    r = r >= n ? r - n : r;
+    r = std::copysign(r, x);
+    r = r < 0.0 ? r + n : r;
+    return r >= n ? 0.0 : r;
+}
