@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <optional>
 
 #include "ExitCodes.h"
 #include "Interrupts.h"
+#include "PngSegments.h"
+#include "SharedMapping.h"
+#include "TempFile.h"
 #include "WorkerPool.h"
 
 namespace epihost::cli {
@@ -19,11 +23,6 @@ namespace epihost::cli {
 namespace {
 
 constexpr int kUnitsPerWorker = 8;
-// Writing a PNG takes longer than rendering the frame and cannot be split.
-// While this many workers write, the others render ahead (as far as the
-// images in memory allow), so that the last frames are not all rendered
-// before any is written, nor all written at the end.
-constexpr int kPreferredWriters = 2;
 constexpr uint64_t kSlotBudgetBytes = uint64_t(1) << 30;
 // How long stopped workers get to remove their files before they are killed.
 constexpr double kStopGraceMs = 10000;
@@ -31,13 +30,16 @@ constexpr double kStopGraceMs = 10000;
 enum Kind : uint32_t {
     // parent to worker
     kRenderBand = 1,
-    kWriteFrame,
+    kCompressSegment,
+    kWriteSegments,  // band: the first segment, value: the end; text: the temporary file
     // worker to parent
     kBegin,
     kStep,
     kWarning,
     kBandDone,
-    kWriting,
+    kSegmentDone,
+    kWriting,          // text: the temporary file, made by the first write
+    kSegmentsWritten,  // band: the end of what is in the file now
     kWritten,
     kFailed,
 };
@@ -72,7 +74,13 @@ struct FrameState {
     int slot = -1;
     int nextBand = 0;  // bands handed out
     int bandsDone = 0;
-    bool writing = false, written = false;
+    // Segments handed out to compress, and written; at most one write is
+    // under way, and a segment's buffer is free once the one before it in
+    // the same buffer is written.
+    int segmentsStarted = 0, segmentsWritten = 0;
+    bool writeBusy = false, written = false;
+    std::vector<bool> segmentReady;
+    std::string temp;  // the file being written, to remove should the render stop
     double renderMs = 0, encodeMs = 0;
     double firstStart = std::numeric_limits<double>::max(), lastEnd = 0;
     std::vector<SInt32> steps, stepsDone;
@@ -80,16 +88,25 @@ struct FrameState {
 };
 
 struct WorkerState {
-    enum class Task { Idle, Band, Write } task = Task::Idle;
+    enum class Task { Idle, Band, Encode } task = Task::Idle;
     int frame = 0, band = 0;
-    std::string temp;  // the file it is writing, to remove should it die
     pid_t pid = -1;
+};
+
+// A frame's place in memory: its image, and its compressed segments on the
+// way to the file.
+struct Slot {
+    Offscreen* image = nullptr;
+    SharedMapping buffers;   // plan.segmentBuffers of layout.SegmentBound() bytes
+    SharedMapping segments;  // a SegmentInfo per segment
+    SegmentInfo* Infos() const { return reinterpret_cast<SegmentInfo*>(segments.Data()); }
 };
 
 class Scheduler {
 public:
     Scheduler(PluginHost& host, const RenderJob& job, const WorkPlan& plan, TerminalProgress& progress)
-        : m_host(host), m_job(job), m_plan(plan), m_progress(progress), m_frames(size_t(job.FrameCount()))
+        : m_host(host), m_job(job), m_plan(plan), m_progress(progress), m_layout(job.width, job.height, job.depth),
+          m_frames(size_t(job.FrameCount()))
     {
         for (FrameState& f : m_frames) {
             f.steps.assign(plan.bands.size(), 0);
@@ -107,7 +124,12 @@ private:
     // In the worker.
     int WorkerMain(WorkerChannel& channel);
     int RenderBand(WorkerChannel& channel, int frame, int band, Offscreen& image);
-    int WriteFrame(WorkerChannel& channel, int frame, Offscreen& image);
+    int CompressSegment(WorkerChannel& channel, int frame, int segment, Slot& slot);
+    int WriteSegments(WorkerChannel& channel, const WorkerMessage& command, Slot& slot);
+    uint8_t* Buffer(const Slot& slot, int segment) const
+    {
+        return slot.buffers.Data() + size_t(segment % m_plan.segmentBuffers) * m_layout.SegmentBound();
+    }
 
     // In the parent.
     FrameState& Frame(int frame) { return m_frames[size_t(frame - m_job.firstFrame)]; }
@@ -115,6 +137,7 @@ private:
     void OnExit(int worker, int status);
     void AssignIdle();
     bool Assign(int worker);
+    bool AssignEncoding(int worker);
     void SendBand(int worker, int frame);
     void Fail(const std::string& message);
     void Stop();
@@ -128,15 +151,17 @@ private:
     const RenderJob& m_job;
     const WorkPlan& m_plan;
     TerminalProgress& m_progress;
-    std::vector<Offscreen*> m_slots;
+    const PngLayout m_layout;
+    std::vector<Slot> m_slots;
+    SegmentCompressor m_compressor;  // a worker's own
 
     WorkerPool* m_pool = nullptr;
     std::vector<WorkerState> m_workers;
     std::vector<FrameState> m_frames;
     std::vector<int> m_freeSlots;
     std::deque<int> m_rendering;  // started frames with bands not yet handed out
-    std::deque<int> m_toWrite;    // frames whose bands are all done
-    int m_nextStart = 0, m_nextPrint = 0, m_writtenCount = 0, m_writers = 0;
+    std::deque<int> m_encoding;   // frames whose bands are all done, oldest first
+    int m_nextStart = 0, m_nextPrint = 0, m_writtenCount = 0;
     int64_t m_frameWeight = 0, m_progressDone = 0;
     bool m_textSet = false;
 
@@ -148,10 +173,15 @@ private:
 int Scheduler::Run()
 {
     HostSession& session = m_host.Session();
+    m_slots.resize(size_t(m_plan.slots));
     for (int i = 0; i < m_plan.slots; ++i) {
+        Slot& slot = m_slots[size_t(i)];
         try {
-            m_slots.push_back(&session.CreateOffscreen(m_job.width, m_job.height, m_job.bitsPerPixel,
-                                                       session.DefaultFormat(), PixelMemory::Shared));
+            slot.image = &session.CreateOffscreen(m_job.width, m_job.height, m_job.bitsPerPixel,
+                                                  session.DefaultFormat(), PixelMemory::Shared);
+            // Pages are only taken as segments are written into them.
+            slot.buffers = SharedMapping(size_t(m_plan.segmentBuffers) * m_layout.SegmentBound());
+            slot.segments = SharedMapping(size_t(m_layout.SegmentCount()) * sizeof(SegmentInfo));
         } catch (const std::exception& e) {
             throw CliError(kExitFailure, std::string("cannot make the image: ") + e.what());
         }
@@ -191,8 +221,12 @@ int Scheduler::Run()
     }
     pool.reset();
     m_pool = nullptr;
-    for (Offscreen* slot : m_slots)
-        session.Destroy(*slot);
+    // No worker is left to write on: files of frames not finished go.
+    for (const FrameState& f : m_frames)
+        if (!f.written && !f.temp.empty())
+            unlink(f.temp.c_str());
+    for (Slot& slot : m_slots)
+        session.Destroy(*slot.image);
     m_slots.clear();
 
     m_progress.Clear();
@@ -231,9 +265,10 @@ int Scheduler::WorkerMain(WorkerChannel& channel)
             return InterruptGuard::Interrupted() ? kExitInterrupted : kExitOk;
         frame = command.frame;
         band = command.band;
-        Offscreen& image = *m_slots.at(size_t(command.slot));
-        const int status = command.kind == kRenderBand ? RenderBand(channel, frame, band, image)
-                                                       : WriteFrame(channel, frame, image);
+        Slot& slot = m_slots.at(size_t(command.slot));
+        const int status = command.kind == kRenderBand         ? RenderBand(channel, frame, band, *slot.image)
+                           : command.kind == kCompressSegment ? CompressSegment(channel, frame, band, slot)
+                                                               : WriteSegments(channel, command, slot);
         if (status != kExitOk)
             return status;
     }
@@ -262,22 +297,65 @@ int Scheduler::RenderBand(WorkerChannel& channel, int frame, int band, Offscreen
     return channel.Send(Make(kBandDone, frame, band, start, end)) ? kExitOk : kExitInterrupted;
 }
 
-int Scheduler::WriteFrame(WorkerChannel& channel, int frame, Offscreen& image)
+int Scheduler::CompressSegment(WorkerChannel& channel, int frame, int segment, Slot& slot)
 {
-    PngWriteControl control;
-    control.keepGoing = [] { return !InterruptGuard::Interrupted(); };
-    control.tempCreated = [&](const std::filesystem::path& temp) {
-        channel.Send(Make(kWriting, frame, 0, temp.string()));
-    };
+    if (InterruptGuard::Interrupted())
+        return kExitInterrupted;
     const double start = NowMs();
     try {
-        if (!WritePng(m_job.pattern.PathFor(frame), image, m_job.depth, control))
+        slot.Infos()[segment] =
+            m_compressor.Compress(*slot.image, m_layout, segment, Buffer(slot, segment), m_layout.SegmentBound());
+    } catch (const std::exception& e) {
+        channel.Send(Make(kFailed, frame, segment, "cannot write " + m_job.pattern.PathFor(frame) + ": " + e.what()));
+        return kExitFailure;
+    }
+    return channel.Send(Make(kSegmentDone, frame, segment, start, NowMs())) ? kExitOk : kExitInterrupted;
+}
+
+int Scheduler::WriteSegments(WorkerChannel& channel, const WorkerMessage& command, Slot& slot)
+{
+    const int frame = command.frame, first = command.band, end = command.value;
+    const bool finish = end == m_layout.SegmentCount();
+    const std::string target = m_job.pattern.PathFor(frame);
+    const double start = NowMs();
+    try {
+        // A file left by an interrupted write is removed on the way out.
+        std::optional<TempFile> file;
+        if (first == 0) {
+            file.emplace(target);
+            if (!channel.Send(Make(kWriting, frame, 0, file->Path().string())))
+                return kExitInterrupted;
+        } else {
+            file.emplace(target, command.text);
+        }
+        try {
+            if (first == 0)
+                WritePngHead(file->File(), m_layout);
+            const SegmentInfo* infos = slot.Infos();
+            for (int s = first; s < end; ++s) {
+                if (InterruptGuard::Interrupted())
+                    return kExitInterrupted;
+                const bool last = s == m_layout.SegmentCount() - 1;
+                WriteSegmentChunk(file->File(), m_layout, s, Buffer(slot, s), size_t(infos[s].size),
+                                  last ? StreamAdler(m_layout, infos) : 0);
+            }
+            if (finish)
+                WritePngEnd(file->File());
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error("cannot write " + target + ": " + e.what());
+        }
+        if (InterruptGuard::Interrupted())
             return kExitInterrupted;
+        if (finish)
+            file->Commit();
+        else
+            file->Release();
     } catch (const std::exception& e) {
         channel.Send(Make(kFailed, frame, 0, std::string(e.what())));
         return kExitFailure;
     }
-    return channel.Send(Make(kWritten, frame, 0, start, NowMs())) ? kExitOk : kExitInterrupted;
+    return channel.Send(Make(finish ? kWritten : kSegmentsWritten, frame, end, start, NowMs())) ? kExitOk
+                                                                                                : kExitInterrupted;
 }
 
 // ---- the parent
@@ -309,25 +387,44 @@ void Scheduler::OnMessage(int worker, const WorkerMessage& m)
         f.renderMs += m.t1 - m.t0;
         f.firstStart = std::min(f.firstStart, m.t0);
         f.lastEnd = std::max(f.lastEnd, m.t1);
-        if (++f.bandsDone == int(m_plan.bands.size()))
-            m_toWrite.push_back(m.frame);
+        if (++f.bandsDone == int(m_plan.bands.size())) {
+            f.segmentReady.assign(size_t(m_layout.SegmentCount()), false);
+            m_encoding.push_back(m.frame);
+        }
         w.task = WorkerState::Task::Idle;
         ShowProgress();
         AssignIdle();
         break;
     }
-    case kWriting:
-        w.temp = m.text;
+    case kSegmentDone: {
+        FrameState& f = Frame(m.frame);
+        f.segmentReady[size_t(m.band)] = true;
+        f.encodeMs += m.t1 - m.t0;
+        w.task = WorkerState::Task::Idle;
+        AssignIdle();
         break;
+    }
+    case kWriting:
+        Frame(m.frame).temp = m.text;
+        break;
+    case kSegmentsWritten: {
+        FrameState& f = Frame(m.frame);
+        f.segmentsWritten = m.band;
+        f.writeBusy = false;
+        f.encodeMs += m.t1 - m.t0;
+        w.task = WorkerState::Task::Idle;
+        AssignIdle();
+        break;
+    }
     case kWritten: {
         FrameState& f = Frame(m.frame);
-        f.encodeMs = m.t1 - m.t0;
+        f.encodeMs += m.t1 - m.t0;
         f.written = true;
-        --m_writers;
+        f.writeBusy = false;
+        m_encoding.erase(std::find(m_encoding.begin(), m_encoding.end(), m.frame));
         m_freeSlots.push_back(f.slot);
         ++m_writtenCount;
         w.task = WorkerState::Task::Idle;
-        w.temp.clear();
         if (m_job.FrameCount() > 1)
             m_progress.SetLabel("frames " + std::to_string(m_job.firstFrame) + "-" + std::to_string(m_job.lastFrame) +
                                 " (" + std::to_string(m_writtenCount) + "/" + std::to_string(m_job.FrameCount()) + ")");
@@ -352,8 +449,6 @@ void Scheduler::OnMessage(int worker, const WorkerMessage& m)
 void Scheduler::OnExit(int worker, int status)
 {
     WorkerState& w = m_workers[size_t(worker)];
-    if (!w.temp.empty())
-        unlink(w.temp.c_str());
     const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == kExitOk;
     if (!m_stopping && WIFEXITED(status) && WEXITSTATUS(status) == kExitInterrupted) {
         // Workers get a terminal's Ctrl-C at the same moment as the parent.
@@ -365,7 +460,7 @@ void Scheduler::OnExit(int worker, int status)
             const Band& b = m_plan.bands[size_t(w.band)];
             doing = "while rendering frame " + std::to_string(w.frame) + " (rows " + std::to_string(b.rowTop) + "-" +
                     std::to_string(b.rowBottom - 1) + ")";
-        } else if (w.task == WorkerState::Task::Write) {
+        } else if (w.task == WorkerState::Task::Encode) {
             doing = "while writing frame " + std::to_string(w.frame);
         }
         std::string message =
@@ -375,7 +470,6 @@ void Scheduler::OnExit(int worker, int status)
         Fail(message);
     }
     w.task = WorkerState::Task::Idle;
-    w.temp.clear();
 }
 
 void Scheduler::AssignIdle()
@@ -392,20 +486,12 @@ void Scheduler::AssignIdle()
     }
 }
 
+// Encoding comes first: it frees images for the frames to come, and the
+// segments are small enough that the last frame's do not form a tail.
 bool Scheduler::Assign(int worker)
 {
-    WorkerState& w = m_workers[size_t(worker)];
-    const bool canRender = !m_rendering.empty() || (m_nextStart <= m_job.lastFrame && !m_freeSlots.empty());
-    if (!m_toWrite.empty() && (m_writers < kPreferredWriters || !canRender)) {
-        const int frame = m_toWrite.front();
-        m_toWrite.pop_front();
-        ++m_writers;
-        Frame(frame).writing = true;
-        w.task = WorkerState::Task::Write;
-        w.frame = frame;
-        m_pool->Send(worker, Make(kWriteFrame, frame, 0, Frame(frame).slot));
+    if (AssignEncoding(worker))
         return true;
-    }
     if (!m_rendering.empty()) {
         SendBand(worker, m_rendering.front());
         return true;
@@ -416,6 +502,37 @@ bool Scheduler::Assign(int worker)
         m_freeSlots.pop_back();
         m_rendering.push_back(frame);
         SendBand(worker, frame);
+        return true;
+    }
+    return false;
+}
+
+bool Scheduler::AssignEncoding(int worker)
+{
+    WorkerState& w = m_workers[size_t(worker)];
+    const int count = m_layout.SegmentCount();
+    for (const int frame : m_encoding) {
+        FrameState& f = Frame(frame);
+        if (f.writeBusy || f.segmentsWritten == count || !f.segmentReady[size_t(f.segmentsWritten)])
+            continue;
+        int end = f.segmentsWritten;
+        while (end < count && f.segmentReady[size_t(end)])
+            ++end;
+        f.writeBusy = true;
+        w.task = WorkerState::Task::Encode;
+        w.frame = frame;
+        WorkerMessage m = Make(kWriteSegments, frame, f.segmentsWritten, f.slot, end);
+        m.text = f.temp;
+        m_pool->Send(worker, m);
+        return true;
+    }
+    for (const int frame : m_encoding) {
+        FrameState& f = Frame(frame);
+        if (f.segmentsStarted == count || f.segmentsStarted >= f.segmentsWritten + m_plan.segmentBuffers)
+            continue;
+        w.task = WorkerState::Task::Encode;
+        w.frame = frame;
+        m_pool->Send(worker, Make(kCompressSegment, frame, f.segmentsStarted++, f.slot));
         return true;
     }
     return false;
@@ -549,6 +666,10 @@ WorkPlan PlanWork(const RenderJob& job, int jobs)
     const uint64_t frameBytes = uint64_t(job.width) * uint64_t(job.bitsPerPixel / 8) * uint64_t(job.height);
     const uint64_t affordable = std::max<uint64_t>(2, kSlotBudgetBytes / std::max<uint64_t>(frameBytes, 1));
     plan.slots = int(std::min<uint64_t>({uint64_t(frames), uint64_t(plan.workers) + 1, affordable}));
+    const PngLayout layout(job.width, job.height, job.depth);
+    const uint64_t buffers = std::min<uint64_t>(uint64_t(2) * uint64_t(plan.workers),
+                                                kSegmentBudgetBytes / layout.SegmentBound());
+    plan.segmentBuffers = int(std::clamp<uint64_t>(buffers, 2, uint64_t(std::max(layout.SegmentCount(), 2))));
     return plan;
 }
 

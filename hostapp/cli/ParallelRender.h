@@ -2,8 +2,10 @@
 // units of one band of rows of one frame: a single large frame spreads over
 // all workers, and so do the frames of a sequence, also when there are
 // barely more of them than workers. Each frame in flight lives in an image
-// of shared memory that its band workers render into and one worker then
-// writes as PNG; the parent only hands out work, sums progress and prints.
+// of shared memory that its band workers render into. Once its bands are
+// done, its PNG segments are compressed by any workers into buffers of
+// shared memory, and one worker at a time appends the finished ones to the
+// file in order. The parent only hands out work, sums progress and prints.
 #pragma once
 
 #include <cstdint>
@@ -26,14 +28,19 @@ struct WorkPlan {
     int workers = 1;  // 1: render in this process, as without --jobs
     int slots = 1;    // frames in memory at once
     std::vector<Band> bands;  // the same for every frame, top to bottom
+    // Compressed segments of one frame held at once, waiting to be written.
+    int segmentBuffers = 1;
 };
 
 // Bands of at least kMinBandRows rows (two of the plug-in's progress steps),
 // about eight units per worker, and as many frames in memory as keep every
 // worker busy without holding more than about 1 GiB of images (at least
-// two frames' worth, so that writing one overlaps rendering the next).
+// two frames' worth, so that writing one overlaps rendering the next), and
+// per frame as many segment buffers as keep the workers compressing, within
+// kSegmentBudgetBytes.
 WorkPlan PlanWork(const RenderJob& job, int jobs);
 constexpr int kMinBandRows = 40;
+constexpr uint64_t kSegmentBudgetBytes = uint64_t(32) << 20;
 // "jobs: 3 workers, 5 bands per frame, 2 frames in memory", or
 // "jobs: 1 (this process)".
 std::string PlanLine(const WorkPlan& plan);

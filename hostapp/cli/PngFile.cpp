@@ -1,8 +1,6 @@
 #include "PngFile.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +9,9 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+
+#include "PngSegments.h"
+#include "TempFile.h"
 
 namespace epihost::cli {
 
@@ -38,92 +39,6 @@ bool Guarded(png_structp png, F&& body)
         return false;
     body();
     return true;
-}
-
-// A temporary file in the target's directory, removed unless committed.
-class TempFile {
-public:
-    explicit TempFile(const fs::path& target) : m_target(target)
-    {
-        const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        // Appended piece by piece: GCC 12 warns falsely about "." + string.
-        std::string name = ".";
-        name += target.filename().string();
-        name += ".XXXXXX";
-        std::string pattern = (dir / name).string();
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0)
-            throw std::runtime_error("cannot create a file in " + dir.string() + ": " + std::strerror(errno));
-        // mkstemp makes the file private; give it the permissions a new file would get.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        m_path = pattern;
-        m_file = fdopen(fd, "wb");
-        if (!m_file) {
-            close(fd);
-            unlink(m_path.c_str());
-            throw std::runtime_error("cannot open " + m_path.string());
-        }
-    }
-    ~TempFile()
-    {
-        if (m_file)
-            std::fclose(m_file);
-        if (!m_committed)
-            unlink(m_path.c_str());
-    }
-    FILE* File() { return m_file; }
-    const fs::path& Path() const { return m_path; }
-    void Commit()
-    {
-        const bool flushed = std::fflush(m_file) == 0 && fsync(fileno(m_file)) == 0;
-        const bool closed = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        if (!flushed || !closed)
-            throw std::runtime_error("cannot write " + m_target.string() + ": " + std::strerror(errno));
-        if (std::rename(m_path.c_str(), m_target.c_str()) != 0)
-            throw std::runtime_error("cannot create " + m_target.string() + ": " + std::strerror(errno));
-        m_committed = true;
-    }
-
-private:
-    fs::path m_target, m_path;
-    FILE* m_file = nullptr;
-    bool m_committed = false;
-};
-
-// One image row as PNG samples: R, G, B, A, big-endian at 16 bits. The same
-// scale changes as ConvertPixel (x257 up, high byte down), without a call
-// per pixel: at 8192x8192 this loop is a noticeable part of the write.
-void ConvertRow(const Offscreen& image, int y, int bitDepth, uint8_t* out)
-{
-    const ChannelOrder& o = image.Order();
-    const int index[4] = {o.r, o.g, o.b, o.a};
-    const size_t bytesPerPixel = size_t(image.BytesPerPixel());
-    const uint8_t* p = image.Data() + size_t(y) * size_t(image.RowBytes());
-    const uint8_t* const end = p + size_t(image.Width()) * bytesPerPixel;
-    if (image.Depth() == 64) {
-        for (; p < end; p += bytesPerPixel) {
-            for (const int i : index) {
-                uint16_t v;
-                std::memcpy(&v, p + 2 * i, 2);
-                *out++ = uint8_t(v >> 8);
-                if (bitDepth == 16)
-                    *out++ = uint8_t(v);
-            }
-        }
-        return;
-    }
-    const bool alpha = image.Depth() != 24;
-    for (; p < end; p += bytesPerPixel) {
-        for (int c = 0; c < 4; ++c) {
-            const uint8_t v = c < 3 || alpha ? p[index[c]] : 0xFF;
-            *out++ = v;
-            if (bitDepth == 16)
-                *out++ = v;
-        }
-    }
 }
 
 }  // namespace
@@ -225,34 +140,25 @@ bool WritePng(const fs::path& path, const Offscreen& image, int bitDepth, const 
     TempFile temp(path);
     if (control.tempCreated)
         control.tempCreated(temp.Path());
-    std::string error = "unknown libpng error";
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        throw std::runtime_error("out of memory writing " + path.string());
-    }
-    std::vector<uint8_t> row(size_t(image.Width()) * 4 * size_t(bitDepth / 8));
-    bool stopped = false;
-    const bool ok = Guarded(png, [&] {
-        png_init_io(png, temp.File());
-        png_set_IHDR(png, info, png_uint_32(image.Width()), png_uint_32(image.Height()), bitDepth, PNG_COLOR_TYPE_RGBA,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < image.Height(); ++y) {
-            if (control.keepGoing && !control.keepGoing()) {
-                stopped = true;
-                return;
-            }
-            ConvertRow(image, y, bitDepth, row.data());
-            png_write_row(png, row.data());
+    const PngLayout layout(image.Width(), image.Height(), bitDepth);
+    try {
+        WritePngHead(temp.File(), layout);
+        SegmentCompressor compressor;
+        std::vector<uint8_t> buffer(layout.SegmentBound());
+        std::vector<SegmentInfo> segments(size_t(layout.SegmentCount()));
+        for (int s = 0; s < layout.SegmentCount(); ++s) {
+            if (control.keepGoing && !control.keepGoing())
+                return false;
+            segments[size_t(s)] = compressor.Compress(image, layout, s, buffer.data(), buffer.size());
+            const bool last = s == layout.SegmentCount() - 1;
+            WriteSegmentChunk(temp.File(), layout, s, buffer.data(), segments[size_t(s)].size,
+                              last ? StreamAdler(layout, segments.data()) : 0);
         }
-        png_write_end(png, nullptr);
-    });
-    png_destroy_write_struct(&png, &info);
-    if (!ok)
-        throw std::runtime_error("cannot write " + path.string() + ": " + error);
-    if (stopped || (control.keepGoing && !control.keepGoing()))
+        WritePngEnd(temp.File());
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error("cannot write " + path.string() + ": " + e.what());
+    }
+    if (control.keepGoing && !control.keepGoing())
         return false;
     temp.Commit();
     return true;

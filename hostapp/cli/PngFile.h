@@ -1,5 +1,6 @@
-// PNG reading and writing with libpng. Output files appear only complete:
-// they are written to a temporary file beside the target and renamed.
+// PNG files: read with libpng, written with our own segment writer
+// (PngSegments.h). Output files appear only complete: they are written to a
+// temporary file beside the target and renamed.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,7 @@ void LoadIntoOffscreen(const PngImage& png, Offscreen& image);
 void LoadIntoOffscreen(const PngImage& png, Offscreen& image, int top, int bottom);
 
 struct PngWriteControl {
-    // Asked before every row: when it says no, the temporary file is removed
+    // Asked before every segment of rows: when it says no, the temporary file is removed
     // and WritePng returns false, leaving no file behind.
     std::function<bool()> keepGoing;
     // Told the temporary file's path before anything is written to it, so
@@ -37,8 +38,9 @@ struct PngWriteControl {
     std::function<void(const std::filesystem::path&)> tempCreated;
 };
 
-// Writes the image as an RGBA PNG of 8 or 16 bits per channel, converting
-// one row at a time: the only buffer is one output row. Throws
+// Writes the image as an RGBA PNG of 8 or 16 bits per channel, one segment
+// after the other in this process: the only buffers are a few rows and one
+// compressed segment. Throws
 // std::runtime_error when the file cannot be written.
 bool WritePng(const std::filesystem::path& path, const Offscreen& image, int bitDepth,
               const PngWriteControl& control = {});
