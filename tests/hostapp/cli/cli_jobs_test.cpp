@@ -99,6 +99,13 @@ TEST(CliJobs, WorkersWriteTheFilesOfOneProcess)
          {"--width", "90", "--height", "121", "--frames", "4-5", "--param", "offset-x=0@4,37.5@5", "--set",
           "rotate=30"},
          "few_%d.png", 90, 121, {4, 5}, "jobs: 3 workers, 3 bands per frame, 2 frames in memory"},
+        // PNG segments are 32 rows: a frame of one, and frames whose last
+        // segment is short, compressed by several workers each.
+        {"one-row frames", {"--width", "301", "--height", "1", "--frames", "0-3", "--param", "time=0@0,90@3"},
+         "row_%d.png", 301, 1, {0, 1, 2, 3}, "jobs: 3 workers, 1 band per frame, 4 frames in memory"},
+        {"16-bit frames of many segments",
+         {"--width", "75", "--height", "333", "--depth", "16", "--frames", "0-2", "--param", "time=0@0,90@2"},
+         "tall_%d.png", 75, 333, {0, 1, 2}, "jobs: 3 workers, 8 bands per frame, 3 frames in memory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,33 +271,51 @@ TEST(CliJobs, ASignalStopsEveryWorkerAndLeavesNoFile)
     }
 }
 
-TEST(CliJobs, AWorkerKilledWhileWritingLeavesNoTemporaryFile)
+TEST(CliJobs, StoppingWhileWritingLeavesNoTemporaryFile)
 {
-    ScratchDir dir;
-    const std::string bundle = FailingBundle(dir).string();
-    const fs::path out = dir / "out";
-    fs::create_directories(out);
-    // Nothing to render, and a large 16-bit file to write: seconds of PNG
-    // compression in one worker.
-    const std::string target = (out / "w.png").string();
-    RunningProgram p({EPIHOST_EXE, "render", "--bundle", bundle, "--progress", "never", "--jobs", "2", "--width",
-                      "4000", "--height", "4000", "--depth", "16", "--out", target});
-    ASSERT_EQ(WaitForWorkers(p.Pid(), 2).size(), 2u);
-    bool writing = false;
-    for (int i = 0; i < 3000 && !writing; ++i) {
-        for (const auto& e : fs::directory_iterator(out))
-            writing = writing || e.path().filename().string()[0] == '.';
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ScratchDir bundles;
+    const std::string failing = FailingBundle(bundles).string();
+    struct Case {
+        const char* name;
+        std::string bundle;
+        bool killWorkers;  // else Ctrl-C to epihost
+        int status;
+        const char* message;
+    } cases[] = {
+        // Nothing to render, and a large 16-bit file to write. As the
+        // kernel's out-of-memory killer would.
+        {"every worker killed", failing, true, 1, "was killed by signal 9"},
+        // Noise compresses slowly enough that the file is still being
+        // appended to when the signal lands.
+        {"Ctrl-C", FN_BUNDLE_DIR, false, 130, "interrupted: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const fs::path out = dir / "out";
+        fs::create_directories(out);
+        const std::string target = (out / "w.png").string();
+        RunningProgram p({EPIHOST_EXE, "render", "--bundle", c.bundle, "--progress", "never", "--jobs", "2",
+                          "--width", "4000", "--height", "4000", "--depth", "16", "--out", target});
+        ASSERT_EQ(WaitForWorkers(p.Pid(), 2).size(), 2u);
+        bool writing = false;
+        for (int i = 0; i < 3000 && !writing; ++i) {
+            for (const auto& e : fs::directory_iterator(out))
+                writing = writing || e.path().filename().string()[0] == '.';
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(writing);
+        if (c.killWorkers)
+            for (const pid_t w : Children(p.Pid()))
+                kill(w, SIGKILL);
+        else
+            p.Signal(SIGINT);
+        int status = -1;
+        ASSERT_TRUE(p.Wait(std::chrono::seconds(10), &status));
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(fs::is_empty(out));
+        EXPECT_NE(p.Stderr().find(c.message), std::string::npos) << p.Stderr();
     }
-    ASSERT_TRUE(writing);
-    // As the kernel's out-of-memory killer would.
-    for (const pid_t w : Children(p.Pid()))
-        kill(w, SIGKILL);
-    int status = -1;
-    ASSERT_TRUE(p.Wait(std::chrono::seconds(10), &status));
-    EXPECT_EQ(status, 1);
-    EXPECT_TRUE(fs::is_empty(out));
-    EXPECT_NE(p.Stderr().find("was killed by signal 9"), std::string::npos) << p.Stderr();
 }
 
 // The percentages a progress bar showed, in order.
