@@ -23,6 +23,9 @@ namespace epihost::cli {
 namespace {
 
 constexpr int kUnitsPerWorker = 8;
+// Units a worker holds at once: the next is already in its pipe when one
+// ends, so it never waits for the parent to be scheduled.
+constexpr size_t kQueuedUnits = 2;
 constexpr uint64_t kSlotBudgetBytes = uint64_t(1) << 30;
 // How long stopped workers get to remove their files before they are killed.
 constexpr double kStopGraceMs = 10000;
@@ -88,8 +91,12 @@ struct FrameState {
 };
 
 struct WorkerState {
-    enum class Task { Idle, Band, Encode } task = Task::Idle;
-    int frame = 0, band = 0;
+    enum class Task { Band, Encode };
+    struct Unit {
+        Task task;
+        int frame, band;
+    };
+    std::deque<Unit> units;  // sent and not yet reported done, the first under way
     pid_t pid = -1;
 };
 
@@ -391,7 +398,7 @@ void Scheduler::OnMessage(int worker, const WorkerMessage& m)
             f.segmentReady.assign(size_t(m_layout.SegmentCount()), false);
             m_encoding.push_back(m.frame);
         }
-        w.task = WorkerState::Task::Idle;
+        w.units.pop_front();
         ShowProgress();
         AssignIdle();
         break;
@@ -400,7 +407,7 @@ void Scheduler::OnMessage(int worker, const WorkerMessage& m)
         FrameState& f = Frame(m.frame);
         f.segmentReady[size_t(m.band)] = true;
         f.encodeMs += m.t1 - m.t0;
-        w.task = WorkerState::Task::Idle;
+        w.units.pop_front();
         AssignIdle();
         break;
     }
@@ -412,7 +419,7 @@ void Scheduler::OnMessage(int worker, const WorkerMessage& m)
         f.segmentsWritten = m.band;
         f.writeBusy = false;
         f.encodeMs += m.t1 - m.t0;
-        w.task = WorkerState::Task::Idle;
+        w.units.pop_front();
         AssignIdle();
         break;
     }
@@ -424,7 +431,7 @@ void Scheduler::OnMessage(int worker, const WorkerMessage& m)
         m_encoding.erase(std::find(m_encoding.begin(), m_encoding.end(), m.frame));
         m_freeSlots.push_back(f.slot);
         ++m_writtenCount;
-        w.task = WorkerState::Task::Idle;
+        w.units.pop_front();
         if (m_job.FrameCount() > 1)
             m_progress.SetLabel("frames " + std::to_string(m_job.firstFrame) + "-" + std::to_string(m_job.lastFrame) +
                                 " (" + std::to_string(m_writtenCount) + "/" + std::to_string(m_job.FrameCount()) + ")");
@@ -456,33 +463,41 @@ void Scheduler::OnExit(int worker, int status)
         Stop();
     } else if (!m_stopping && !(clean && m_writtenCount == m_job.FrameCount())) {
         std::string doing = "while waiting for work";
-        if (w.task == WorkerState::Task::Band) {
-            const Band& b = m_plan.bands[size_t(w.band)];
-            doing = "while rendering frame " + std::to_string(w.frame) + " (rows " + std::to_string(b.rowTop) + "-" +
-                    std::to_string(b.rowBottom - 1) + ")";
-        } else if (w.task == WorkerState::Task::Encode) {
-            doing = "while writing frame " + std::to_string(w.frame);
+        if (!w.units.empty()) {
+            const WorkerState::Unit& u = w.units.front();
+            if (u.task == WorkerState::Task::Band) {
+                const Band& b = m_plan.bands[size_t(u.band)];
+                doing = "while rendering frame " + std::to_string(u.frame) + " (rows " + std::to_string(b.rowTop) +
+                        "-" + std::to_string(b.rowBottom - 1) + ")";
+            } else {
+                doing = "while writing frame " + std::to_string(u.frame);
+            }
         }
         std::string message =
             "a worker process (pid " + std::to_string(w.pid) + ") " + DescribeExit(status) + " " + doing;
-        if (w.task != WorkerState::Task::Idle)
-            message += "; " + m_job.pattern.PathFor(w.frame) + " was not written";
+        if (!w.units.empty())
+            message += "; " + m_job.pattern.PathFor(w.units.front().frame) + " was not written";
         Fail(message);
     }
-    w.task = WorkerState::Task::Idle;
+    w.units.clear();
 }
 
 void Scheduler::AssignIdle()
 {
     if (m_stopping)
         return;
-    for (int i = 0; i < int(m_workers.size()); ++i) {
-        if (!m_pool->Alive(i) || m_workers[size_t(i)].task != WorkerState::Task::Idle)
-            continue;
-        if (m_writtenCount == m_job.FrameCount())
-            m_pool->CloseCommands(i);
-        else if (!Assign(i))
-            break;  // nothing to hand out until something finishes
+    // Every idle worker gets a unit before any gets a second.
+    for (size_t held = 0; held < kQueuedUnits; ++held) {
+        for (int i = 0; i < int(m_workers.size()); ++i) {
+            if (!m_pool->Alive(i) || m_workers[size_t(i)].units.size() != held)
+                continue;
+            if (m_writtenCount == m_job.FrameCount()) {
+                if (held == 0)
+                    m_pool->CloseCommands(i);
+            } else if (!Assign(i)) {
+                return;  // nothing to hand out until something finishes
+            }
+        }
     }
 }
 
@@ -519,8 +534,7 @@ bool Scheduler::AssignEncoding(int worker)
         while (end < count && f.segmentReady[size_t(end)])
             ++end;
         f.writeBusy = true;
-        w.task = WorkerState::Task::Encode;
-        w.frame = frame;
+        w.units.push_back({WorkerState::Task::Encode, frame, f.segmentsWritten});
         WorkerMessage m = Make(kWriteSegments, frame, f.segmentsWritten, f.slot, end);
         m.text = f.temp;
         m_pool->Send(worker, m);
@@ -530,8 +544,7 @@ bool Scheduler::AssignEncoding(int worker)
         FrameState& f = Frame(frame);
         if (f.segmentsStarted == count || f.segmentsStarted >= f.segmentsWritten + m_plan.segmentBuffers)
             continue;
-        w.task = WorkerState::Task::Encode;
-        w.frame = frame;
+        w.units.push_back({WorkerState::Task::Encode, frame, f.segmentsStarted});
         m_pool->Send(worker, Make(kCompressSegment, frame, f.segmentsStarted++, f.slot));
         return true;
     }
@@ -545,9 +558,7 @@ void Scheduler::SendBand(int worker, int frame)
     if (f.nextBand == int(m_plan.bands.size()))
         m_rendering.pop_front();
     WorkerState& w = m_workers[size_t(worker)];
-    w.task = WorkerState::Task::Band;
-    w.frame = frame;
-    w.band = band;
+    w.units.push_back({WorkerState::Task::Band, frame, band});
     // A worker that is gone shows as its exit.
     m_pool->Send(worker, Make(kRenderBand, frame, band, f.slot));
 }
