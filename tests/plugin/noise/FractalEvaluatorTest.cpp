@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
 
 #include "DefaultParam.h"
 #include "FractalNoiseFilter.h"
@@ -201,6 +205,42 @@ TEST(FractalEvaluator, FadePullsTowardTheBrightnessLevel)
         EXPECT_NEAR(half - 0.6f, (full - 0.6f) * 0.5f, 1e-6) << x;
         EXPECT_EQ(evaluator.Value(x, 1.9, 0.0f), 0.6f) << x;
     }
+}
+
+TEST(FractalEvaluator, RunOfSumsGivesTheOnePointValues)
+{
+    // Contrasts up to the largest SInt32 carry the ring shapes past 2^25,
+    // where every float is a multiple of their period; fades below 1 make a
+    // wrong remainder there visible.
+    std::mt19937_64 rng(0x5A9E);
+    const SInt32 contrasts[] = {1, 100, 1000, 123456789, 2147483647};
+    for (SInt32 type : {FRACTALTYPE_CLOUD, FRACTALTYPE_TURBULENCE, FRACTALTYPE_RING, FRACTALTYPE_ANNUAL_RING})
+        for (SInt32 contrast : contrasts)
+            for (SInt32 invert : {0, 1}) {
+                FRACTAL_PARAM param = DefaultParam();
+                param.nFractalType = type;
+                param.nContrast = contrast;
+                param.nBrightness = std::uniform_int_distribution<SInt32>(-100, 100)(rng);
+                param.nInvert = invert;
+                param.dComplexity = 3.0;
+                const CFractalEvaluator e(param);
+                constexpr size_t kPoints = 203;
+                std::vector<double> x(kPoints), y(kPoints);
+                std::vector<float> noise(kPoints), fade(kPoints), out(kPoints);
+                std::uniform_real_distribution<double> coordinate(0.0, 10.0);
+                for (size_t i = 0; i < kPoints; ++i) {
+                    x[i] = coordinate(rng);
+                    y[i] = coordinate(rng);
+                    noise[i] = CFractalNoiseFilter::CalcNoise(x[i], y[i], e.m_nRepeatX, e.m_nRepeatY, e.m_nOctaves,
+                                                              e.m_flGain, e.m_lattice, e.m_time.t0, e.m_time.ft,
+                                                              e.m_time.t1, e.m_time.ft1);
+                    fade[i] = i % 3 == 0 ? 1.0f : float(std::uniform_real_distribution<double>(0.0, 1.0)(rng));
+                }
+                e.ValuesOf(noise.data(), fade.data(), out.data(), kPoints);
+                for (size_t i = 0; i < kPoints; ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(e.Value(x[i], y[i], fade[i])))
+                        << "type " << type << ", contrast " << contrast << ", invert " << invert << ", point " << i;
+            }
 }
 
 }  // namespace

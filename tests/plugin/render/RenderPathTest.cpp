@@ -97,7 +97,7 @@ void RandomSettings(std::mt19937_64& rng, CFuzzValues& fuzz, CRenderHost& host)
     record.nOriginY = moved ? Between(rng, -2000, 2000) : 0;
 
     if (Between(rng, 0, 7) == 0) {
-        switch (Between(rng, 0, 5)) {
+        switch (Between(rng, 0, 6)) {
         case 0:
             s.dMeshWidth = fuzz.Double();
             break;
@@ -112,6 +112,11 @@ void RandomSettings(std::mt19937_64& rng, CFuzzValues& fuzz, CRenderHost& host)
             break;
         case 4:
             s.dComplexity = fuzz.Double();
+            break;
+        case 5:
+            // Contrasts far past the dialog's range carry the ring shapes
+            // to values where every float is a multiple of their period.
+            host.Session().SetParamValue(1, Between(rng, 0, 1) ? double(fuzz.Long()) : fuzz.Double());
             break;
         default:
             record.dScale = fuzz.Double();
