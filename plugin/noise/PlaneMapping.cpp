@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "Remainder.h"
 
@@ -121,49 +124,160 @@ bool CPlaneMapping::Map(double x, double y, double& nx, double& ny, float& fade)
     return true;
 }
 
+namespace {
+
+struct ROW_MAPPING {
+    double sinR, cosR, invMeshW, invMeshH, offsetX, offsetY;
+    double tanH, sinP, cosP, persCenterX, persCenterY, fadeDepth;
+};
+
+// The straight-line part of MapRow, with every constant in a local so that
+// the stores cannot alias them and the loops vectorize; inlined into a
+// baseline and an AVX2 caller. The fade's two branches are one: -D / Yp
+// and D / -Yp are the same division. False when a pixel lies on the horizon.
+
+__attribute__((always_inline)) inline bool MapStraight(const ROW_MAPPING& m, bool perspective, double Y0,
+                                                       const SInt32* __restrict xs, size_t n, double* __restrict nx,
+                                                       double* __restrict ny, float* __restrict fade)
+{
+    const double sinR = m.sinR, cosR = m.cosR, invMeshW = m.invMeshW, invMeshH = m.invMeshH;
+    const double offsetX = m.offsetX;
+    if (!perspective) {
+        const double Y = Y0 - m.offsetY;
+        const double sinY = sinR * Y;
+        const double cosY = cosR * Y;
+        for (size_t i = 0; i < n; ++i) {
+            const double X = double(xs[i]) - offsetX;
+            nx[i] = ((cosR * X) + sinY) * invMeshW;
+            ny[i] = (cosY - (X * sinR)) * invMeshH;
+            fade[i] = 1.0f;
+        }
+        return true;
+    }
+    const double offsetY = m.offsetY, tanH = m.tanH, sinP = m.sinP, cosP = m.cosP, centreX = m.persCenterX;
+    const double depth = m.fadeDepth;
+    const double dy = Y0 - m.persCenterY;
+    const double sinPdy = sinP * dy;
+    const double dyCosP = dy * cosP;
+    constexpr double base = CPlaneMapping::cdPersBaseLength;
+    int horizon = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double dx = double(xs[i]) - centreX;
+        const double pu = (cosP * dx) + sinPdy;
+        const double pv = dyCosP - (dx * sinP);
+        horizon |= pv == 0.0;
+        const double w = 1.0 / (pv * tanH);
+        const double X = ((pu * base) * w) - offsetX;
+        const double Yp = w * (base * base);
+        const double a = std::fabs(Yp);
+        const float f = a > depth ? float(depth / a) : 1.0f;
+        const double Y = Yp - offsetY;
+        nx[i] = ((cosR * X) + (sinR * Y)) * invMeshW;
+        ny[i] = ((cosR * Y) - (X * sinR)) * invMeshH;
+        fade[i] = f;
+    }
+    return horizon == 0;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define FN_MAP_AVX2 1
+
+// WrapRun four at a time.
+__attribute__((target("avx2"))) bool WrapRunAvx2(double* v, size_t n, double period, double inv)
+{
+    size_t i = 0;
+    const __m256d vn = _mm256_set1_pd(period), vinv = _mm256_set1_pd(inv);
+    const __m256d sign = _mm256_set1_pd(-0.0), limit = _mm256_set1_pd(0x1p50), round = _mm256_set1_pd(0x1p52);
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d ok = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+    for (; i + 4 <= n; i += 4) {
+        const __m256d x = _mm256_loadu_pd(v + i);
+        const __m256d a = _mm256_andnot_pd(sign, x);
+        ok = _mm256_and_pd(ok, _mm256_cmp_pd(a, limit, _CMP_LT_OQ));
+        const __m256d q = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(a, vinv), round), round);
+        __m256d r = _mm256_sub_pd(a, _mm256_mul_pd(q, vn));
+        r = _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_LT_OQ), vn));
+        r = _mm256_sub_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, vn, _CMP_GE_OQ), vn));
+        r = _mm256_or_pd(r, _mm256_and_pd(x, sign));
+        const __m256d negative = _mm256_cmp_pd(r, zero, _CMP_LT_OQ);
+        r = _mm256_blendv_pd(r, _mm256_add_pd(r, vn), negative);
+        r = _mm256_andnot_pd(_mm256_cmp_pd(r, vn, _CMP_GE_OQ), r);
+        _mm256_storeu_pd(v + i, r);
+    }
+    const bool inRange = _mm256_movemask_pd(ok) == 15;
+    return WrapRun(v + i, n - i, period, inv) && inRange;
+}
+
+// The compiler keeps the perspective loop scalar for its fade select, so
+// that one is spelled out here, four pixels at a time.
+__attribute__((target("avx2"))) bool MapStraightAvx2(const ROW_MAPPING& m, bool perspective, double Y0,
+                                                     const SInt32* xs, size_t n, double* nx, double* ny, float* fade)
+{
+    if (!perspective)
+        return MapStraight(m, false, Y0, xs, n, nx, ny, fade);
+    const __m256d sinR = _mm256_set1_pd(m.sinR), cosR = _mm256_set1_pd(m.cosR);
+    const __m256d invMeshW = _mm256_set1_pd(m.invMeshW), invMeshH = _mm256_set1_pd(m.invMeshH);
+    const __m256d offsetX = _mm256_set1_pd(m.offsetX), offsetY = _mm256_set1_pd(m.offsetY);
+    const __m256d tanH = _mm256_set1_pd(m.tanH), sinP = _mm256_set1_pd(m.sinP), cosP = _mm256_set1_pd(m.cosP);
+    const __m256d centreX = _mm256_set1_pd(m.persCenterX), depth = _mm256_set1_pd(m.fadeDepth);
+    const double dy = Y0 - m.persCenterY;
+    const __m256d sinPdy = _mm256_set1_pd(m.sinP * dy), dyCosP = _mm256_set1_pd(dy * m.cosP);
+    constexpr double base = CPlaneMapping::cdPersBaseLength;
+    const __m256d vbase = _mm256_set1_pd(base), base2 = _mm256_set1_pd(base * base);
+    const __m256d one = _mm256_set1_pd(1.0), sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+    __m256d horizon = zero;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d x = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + i)));
+        const __m256d dx = _mm256_sub_pd(x, centreX);
+        const __m256d pu = _mm256_add_pd(_mm256_mul_pd(cosP, dx), sinPdy);
+        const __m256d pv = _mm256_sub_pd(dyCosP, _mm256_mul_pd(dx, sinP));
+        horizon = _mm256_or_pd(horizon, _mm256_cmp_pd(pv, zero, _CMP_EQ_OQ));
+        const __m256d w = _mm256_div_pd(one, _mm256_mul_pd(pv, tanH));
+        const __m256d X = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(pu, vbase), w), offsetX);
+        const __m256d Yp = _mm256_mul_pd(w, base2);
+        const __m256d a = _mm256_andnot_pd(sign, Yp);
+        const __m256d g = _mm256_blendv_pd(one, _mm256_div_pd(depth, a), _mm256_cmp_pd(a, depth, _CMP_GT_OQ));
+        const __m256d Y = _mm256_sub_pd(Yp, offsetY);
+        const __m256d u = _mm256_add_pd(_mm256_mul_pd(cosR, X), _mm256_mul_pd(sinR, Y));
+        const __m256d v = _mm256_sub_pd(_mm256_mul_pd(cosR, Y), _mm256_mul_pd(X, sinR));
+        _mm256_storeu_pd(nx + i, _mm256_mul_pd(u, invMeshW));
+        _mm256_storeu_pd(ny + i, _mm256_mul_pd(v, invMeshH));
+        _mm_storeu_ps(fade + i, _mm256_cvtpd_ps(g));
+    }
+    const bool onPlane = _mm256_movemask_pd(horizon) == 0;
+    return MapStraight(m, true, Y0, xs + i, n - i, nx + i, ny + i, fade + i) && onPlane;
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+}  // namespace
+
 size_t CPlaneMapping::MapRow(SInt32 y, const SInt32* xs, size_t n, double* nx, double* ny, float* fade,
                              SInt32* slot) const
 {
     // Products with only the row's coordinate are taken once per row: the
-    // same operands, so the same bits as Map.
+    // same operands, so the same bits as Map. First every pixel in
+    // straight-line code; a block with a pixel off the plane or beyond the
+    // inline wrap's range is mapped again pixel by pixel.
     const double Y0 = double(y);
-    // First every pixel in straight-line code; a block with a pixel off the
-    // plane or beyond the inline wrap's range is mapped again pixel by pixel.
-    bool onPlane = true;
-    if (!m_fPerspective) {
-        const double Y = Y0 - m_dOffsetY;
-        const double sinY = m_dSinR * Y;
-        const double cosY = m_dCosR * Y;
-        for (size_t i = 0; i < n; ++i) {
-            const double X = double(xs[i]) - m_dOffsetX;
-            nx[i] = ((m_dCosR * X) + sinY) * m_dInvMeshW;
-            ny[i] = (cosY - (X * m_dSinR)) * m_dInvMeshH;
-            fade[i] = 1.0f;
-        }
-    } else {
-        const double dy = Y0 - m_dPersCenterY;
-        const double sinPdy = m_dSinP * dy;
-        const double dyCosP = dy * m_dCosP;
-        for (size_t i = 0; i < n; ++i) {
-            const double dx = double(xs[i]) - m_dPersCenterX;
-            const double pu = (m_dCosP * dx) + sinPdy;
-            const double pv = dyCosP - (dx * m_dSinP);
-            onPlane &= pv != 0.0;
-            const double w = 1.0 / (pv * m_dTanH);
-            const double X = ((pu * cdPersBaseLength) * w) - m_dOffsetX;
-            const double Yp = w * (cdPersBaseLength * cdPersBaseLength);
-            float f = 1.0f;
-            if (Yp > m_dFadeDepth)
-                f = float(m_dFadeDepth / Yp);
-            else if (Yp < -m_dFadeDepth)
-                f = float(-m_dFadeDepth / Yp);
-            const double Y = Yp - m_dOffsetY;
-            nx[i] = ((m_dCosR * X) + (m_dSinR * Y)) * m_dInvMeshW;
-            ny[i] = ((m_dCosR * Y) - (X * m_dSinR)) * m_dInvMeshH;
-            fade[i] = f;
-        }
-    }
-    if (onPlane && WrapRun(nx, n, m_dRepeatX, m_dInvRepeatX) && WrapRun(ny, n, m_dRepeatY, m_dInvRepeatY)) {
+    const ROW_MAPPING m = {m_dSinR, m_dCosR,  m_dInvMeshW, m_dInvMeshH,    m_dOffsetX,     m_dOffsetY,
+                           m_dTanH, m_dSinP, m_dCosP,     m_dPersCenterX, m_dPersCenterY, m_dFadeDepth};
+    bool straight;
+#if defined(FN_MAP_AVX2)
+    if (HasAvx2())
+        straight = MapStraightAvx2(m, m_fPerspective, Y0, xs, n, nx, ny, fade) &&
+                   WrapRunAvx2(nx, n, m_dRepeatX, m_dInvRepeatX) && WrapRunAvx2(ny, n, m_dRepeatY, m_dInvRepeatY);
+    else
+#endif
+        straight = MapStraight(m, m_fPerspective, Y0, xs, n, nx, ny, fade) &&
+                   WrapRun(nx, n, m_dRepeatX, m_dInvRepeatX) && WrapRun(ny, n, m_dRepeatY, m_dInvRepeatY);
+    if (straight) {
         for (size_t i = 0; i < n; ++i)
             slot[i] = SInt32(i);
         return n;
