@@ -4,6 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "FractalNoiseFilter.h"
 #include "HSV.h"
 
@@ -146,6 +150,80 @@ void CompositeRun(unsigned char* row, const SInt32* xs, const float* v, size_t n
         Composite<T>(kMode, row + ptrdiff_t(xs[i]) * kBytesPerPixel, v[i], c.o, colour, index, c.ia);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Copy mode four pixels at a time where they lie side by side: each pixel's
+// four channels are the lanes of one vector, with the same multiplications,
+// addition and truncation per channel as Composite; alpha keeps its bits.
+template <typename T>
+__attribute__((target("avx2"))) void CopyRunAvx2(unsigned char* row, const SInt32* xs, const float* v, size_t n,
+                                                  const OUTPUT_COLOUR& c)
+{
+    constexpr ptrdiff_t kBytesPerPixel = 4 * ptrdiff_t(sizeof(T));
+    const double o = !(c.o >= 0.0) ? 0.0 : (c.o > 1.0 ? 1.0 : c.o);
+    double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+    lanes[c.ir] = double(c.R);
+    lanes[c.ig] = double(c.G);
+    lanes[c.ib] = double(c.B);
+    const __m256d colour = _mm256_loadu_pd(lanes);
+    // All ones in the alpha lane: that lane takes the pixel's own value.
+    int64_t keep[4] = {0, 0, 0, 0};
+    keep[c.ia] = -1;
+    const __m256d alpha = _mm256_castsi256_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep)));
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m256d vo = _mm256_set1_pd(o), vone = _mm256_set1_pd(1.0);
+    const SInt32 colourRGB[3] = {c.R, c.G, c.B};
+    const SInt32 index[3] = {c.ir, c.ig, c.ib};
+    size_t i = 0;
+    while (i < n) {
+        if (i + 4 > n || xs[i + 3] != xs[i] + 3) {
+            Composite<T>(COMPOSITE_SRC_COPY, row + ptrdiff_t(xs[i]) * kBytesPerPixel, v[i], c.o, colourRGB, index,
+                         c.ia);
+            ++i;
+            continue;
+        }
+        __m128 f = _mm_loadu_ps(v + i);
+        f = _mm_and_ps(f, _mm_cmpge_ps(f, zero));
+        f = _mm_min_ps(f, one);
+        const __m256d m = _mm256_mul_pd(_mm256_cvtps_pd(f), vo);
+        const __m256d k = _mm256_sub_pd(vone, m);
+        alignas(32) double ms[4], ks[4];
+        _mm256_store_pd(ms, m);
+        _mm256_store_pd(ks, k);
+        unsigned char* pixel = row + ptrdiff_t(xs[i]) * kBytesPerPixel;
+        for (int j = 0; j < 4; ++j, pixel += kBytesPerPixel) {
+            __m128i raw;
+            if constexpr (sizeof(T) == 1)
+                raw = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(Load<uint32_t>(pixel, 0)));
+            else
+                raw = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel)));
+            const __m256d c0 = _mm256_cvtepi32_pd(raw);
+            const __m256d b = _mm256_add_pd(_mm256_mul_pd(colour, _mm256_set1_pd(ms[j])),
+                                            _mm256_mul_pd(c0, _mm256_set1_pd(ks[j])));
+            const __m128i out = _mm256_cvttpd_epi32(_mm256_blendv_pd(b, c0, alpha));
+            if constexpr (sizeof(T) == 1) {
+                const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(out, out), out);
+                Store<uint32_t>(pixel, 0, SInt32(_mm_cvtsi128_si32(bytes)));
+            } else {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), _mm_packus_epi32(out, out));
+            }
+        }
+        i += 4;
+    }
+}
+
+template <typename T>
+void CopyRun(unsigned char* row, const SInt32* xs, const float* v, size_t n, const OUTPUT_COLOUR& c)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    // Channels sharing an index are written one after another, each reading
+    // the last; only four distinct ones fit the lanes.
+    const bool distinct = ((1 << c.ia) | (1 << c.ir) | (1 << c.ig) | (1 << c.ib)) == 15;
+    if (avx2 && distinct)
+        return CopyRunAvx2<T>(row, xs, v, n, c);
+    CompositeRun<T, COMPOSITE_SRC_COPY>(row, xs, v, n, c);
+}
+#endif
+
 void LeaveRun(unsigned char*, const SInt32*, const float*, size_t, const OUTPUT_COLOUR&) {}
 
 template <typename T, SInt32... kModes>
@@ -153,6 +231,10 @@ CFractalNoiseFilter::OutputRunFunc RunFor(SInt32 mode, std::integer_sequence<SIn
 {
     CFractalNoiseFilter::OutputRunFunc run = &LeaveRun;
     ((mode == kModes + 1 ? (run = &CompositeRun<T, kModes + 1>, 0) : 0), ...);
+#if defined(__x86_64__) || defined(__i386__)
+    if (mode == COMPOSITE_SRC_COPY)
+        run = &CopyRun<T>;
+#endif
     return run;
 }
 
