@@ -114,7 +114,7 @@ void CFractalEvaluator::ShapeRun(const float* noise, const float* fade, float* o
 {
     size_t i = 0;
 #if defined(__SSE2__)
-    if constexpr (kType == FRACTALTYPE_RING || kType == FRACTALTYPE_ANNUAL_RING) {
+    {
         // Shape's steps four at a time. The remainder by d = 4 or 2 of a
         // float is a float, so fmod in double or in float agree: |w| / d is
         // exact and so is its truncation below 2^25; from 2^25 up every
@@ -127,23 +127,27 @@ void CFractalEvaluator::ShapeRun(const float* noise, const float* fade, float* o
         const __m128 invert = m_fInvert ? sign : _mm_setzero_ps();
         for (; i + 4 <= n; i += 4) {
             __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(noise + i), contrast), brightness);
-            __m128 x = _mm_mul_ps(v, _mm_set1_ps(8.0f));
-            if (ring)
-                x = _mm_andnot_ps(sign, x);
-            const __m128 a = _mm_andnot_ps(sign, x);
-            const __m128 small = _mm_cmplt_ps(a, limit);
-            const __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_and_ps(small, _mm_mul_ps(a, inv))));
-            __m128 w = _mm_or_ps(_mm_and_ps(small, _mm_sub_ps(a, _mm_mul_ps(q, d))),
-                                 _mm_andnot_ps(small, _mm_sub_ps(x, x)));
-            w = _mm_or_ps(w, _mm_and_ps(x, sign));
-            if (ring) {
-                const __m128 fold = _mm_cmpge_ps(w, _mm_set1_ps(2.0f));
-                w = _mm_or_ps(_mm_and_ps(fold, _mm_sub_ps(d, w)), _mm_andnot_ps(fold, w));
-            } else {
-                const __m128 up = _mm_cmplt_ps(w, _mm_setzero_ps());
-                w = _mm_or_ps(_mm_and_ps(up, _mm_add_ps(w, d)), _mm_andnot_ps(up, w));
+            if constexpr (kType == FRACTALTYPE_TURBULENCE) {
+                v = _mm_sub_ps(_mm_andnot_ps(sign, _mm_add_ps(v, v)), one);
+            } else if constexpr (kType == FRACTALTYPE_RING || kType == FRACTALTYPE_ANNUAL_RING) {
+                __m128 x = _mm_mul_ps(v, _mm_set1_ps(8.0f));
+                if (ring)
+                    x = _mm_andnot_ps(sign, x);
+                const __m128 a = _mm_andnot_ps(sign, x);
+                const __m128 small = _mm_cmplt_ps(a, limit);
+                const __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_and_ps(small, _mm_mul_ps(a, inv))));
+                __m128 w = _mm_or_ps(_mm_and_ps(small, _mm_sub_ps(a, _mm_mul_ps(q, d))),
+                                     _mm_andnot_ps(small, _mm_sub_ps(x, x)));
+                w = _mm_or_ps(w, _mm_and_ps(x, sign));
+                if (ring) {
+                    const __m128 fold = _mm_cmpge_ps(w, _mm_set1_ps(2.0f));
+                    w = _mm_or_ps(_mm_and_ps(fold, _mm_sub_ps(d, w)), _mm_andnot_ps(fold, w));
+                } else {
+                    const __m128 up = _mm_cmplt_ps(w, _mm_setzero_ps());
+                    w = _mm_or_ps(_mm_and_ps(up, _mm_add_ps(w, d)), _mm_andnot_ps(up, w));
+                }
+                v = _mm_sub_ps(w, one);
             }
-            v = _mm_sub_ps(w, one);
             const __m128 f = _mm_loadu_ps(fade + i);
             const __m128 faded = _mm_cmplt_ps(f, one);
             v = _mm_or_ps(_mm_and_ps(faded, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(v, brightness), f), brightness)),
