@@ -70,11 +70,15 @@ void AppendPadded(std::u16string& out, std::u16string text, const Spec& spec)
 // replaced by the one the widened argument has.
 std::string NumericSpec(const Spec& spec, const char* lengthModifier, char conversion)
 {
-    std::string s = "%" + spec.flags;
+    // Appended piece by piece: "literal" + string trips a false -Wrestrict in GCC 12.
+    std::string s(1, '%');
+    s += spec.flags;
     if (spec.width >= 0)
         s += std::to_string(spec.width);
-    if (spec.precision >= 0)
-        s += "." + std::to_string(spec.precision);
+    if (spec.precision >= 0) {
+        s += '.';
+        s += std::to_string(spec.precision);
+    }
     return s + lengthModifier + conversion;
 }
 

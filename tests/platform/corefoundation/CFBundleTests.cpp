@@ -327,7 +327,10 @@ namespace {
 
 std::string RunProgram(const fs::path& program, const std::string& arguments)
 {
-    std::string command = "'" + program.string() + "' " + arguments;
+    std::string command(1, '\'');
+    command += program.string();
+    command += "' ";
+    command += arguments;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe)
         return "<popen failed>";
