@@ -372,11 +372,7 @@ OSStatus SetControlProperty(ControlRef control, OSType propertyCreator, OSType p
 {
     if (!IsLiveControl(control))
         return errInvalidControlPtr;
-    if (propertySize && !propertyData)
-        return paramErr;
-    const auto* bytes = static_cast<const UInt8*>(propertyData);
-    control->properties[{propertyCreator, propertyTag}].assign(bytes, bytes + propertySize);
-    return noErr;
+    return control->properties.Set(propertyCreator, propertyTag, propertySize, propertyData);
 }
 
 OSStatus GetControlProperty(ControlRef control, OSType propertyCreator, OSType propertyTag, UInt32 bufferSize,
@@ -384,19 +380,8 @@ OSStatus GetControlProperty(ControlRef control, OSType propertyCreator, OSType p
 {
     if (!IsLiveControl(control))
         return errInvalidControlPtr;
-    auto it = control->properties.find({propertyCreator, propertyTag});
-    if (it == control->properties.end())
-        return errControlPropertyNotFound;
-    const auto size = UInt32(it->second.size());
-    if (actualSize)
-        *actualSize = size;
-    if (propertyBuffer) {
-        if (bufferSize < size)
-            return paramErr;
-        if (size)
-            std::memcpy(propertyBuffer, it->second.data(), size);
-    }
-    return noErr;
+    return control->properties.Get(propertyCreator, propertyTag, bufferSize, actualSize, propertyBuffer,
+                                   errControlPropertyNotFound);
 }
 
 OSStatus GetControlPropertySize(ControlRef control, OSType propertyCreator, OSType propertyTag, UInt32* size)
@@ -408,7 +393,7 @@ OSStatus RemoveControlProperty(ControlRef control, OSType propertyCreator, OSTyp
 {
     if (!IsLiveControl(control))
         return errInvalidControlPtr;
-    return control->properties.erase({propertyCreator, propertyTag}) ? noErr : errControlPropertyNotFound;
+    return control->properties.Remove(propertyCreator, propertyTag, errControlPropertyNotFound);
 }
 
 OSStatus SetControlData(ControlRef inControl, ControlPartCode inPart, OSType inTagName, Size inSize,

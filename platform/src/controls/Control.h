@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "events/HIObject.h"
+#include "events/PropertyStore.h"
 #include "platform/Controls.h"
 
 struct ControlDef {
@@ -47,7 +48,7 @@ struct OpaqueControlRef : OpaqueHIObjectRef {
     ControlID id = {0, 0};
     SInt32 refCon = 0;
 
-    std::map<std::pair<OSType, OSType>, std::vector<UInt8>> properties;
+    PropertyStore properties;
     std::map<std::pair<ControlPartCode, OSType>, std::vector<UInt8>> data;
     HMHelpContentRec help{};
     bool hasHelp = false;

@@ -247,11 +247,7 @@ OSStatus SetWindowProperty(WindowRef window, PropertyCreator creator, PropertyTa
 {
     if (!IsValidWindowPtr(window))
         return errInvalidWindowPtr;
-    if (size && !buffer)
-        return paramErr;
-    const auto* bytes = static_cast<const UInt8*>(buffer);
-    window->properties[{creator, tag}].assign(bytes, bytes + size);
-    return noErr;
+    return window->properties.Set(creator, tag, size, buffer);
 }
 
 OSStatus GetWindowProperty(WindowRef window, PropertyCreator creator, PropertyTag tag, UInt32 bufferSize,
@@ -259,19 +255,7 @@ OSStatus GetWindowProperty(WindowRef window, PropertyCreator creator, PropertyTa
 {
     if (!IsValidWindowPtr(window))
         return errInvalidWindowPtr;
-    auto it = window->properties.find({creator, tag});
-    if (it == window->properties.end())
-        return errWindowPropertyNotFound;
-    const auto size = UInt32(it->second.size());
-    if (actualSize)
-        *actualSize = size;
-    if (buffer) {
-        if (bufferSize < size)
-            return paramErr;
-        if (size)
-            std::memcpy(buffer, it->second.data(), size);
-    }
-    return noErr;
+    return window->properties.Get(creator, tag, bufferSize, actualSize, buffer, errWindowPropertyNotFound);
 }
 
 OSStatus GetWindowPropertySize(WindowRef window, PropertyCreator creator, PropertyTag tag, UInt32* size)
@@ -283,7 +267,7 @@ OSStatus RemoveWindowProperty(WindowRef window, PropertyCreator creator, Propert
 {
     if (!IsValidWindowPtr(window))
         return errInvalidWindowPtr;
-    return window->properties.erase({creator, tag}) ? noErr : errWindowPropertyNotFound;
+    return window->properties.Remove(creator, tag, errWindowPropertyNotFound);
 }
 
 OSStatus InvalWindowRect(WindowRef window, const Rect* bounds)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "events/HIObject.h"
+#include "events/PropertyStore.h"
 #include "platform/Windows.h"
 
 struct OpaqueWindowPtr : OpaqueHIObjectRef {
@@ -23,7 +24,7 @@ struct OpaqueWindowPtr : OpaqueHIObjectRef {
     ControlRef root = nullptr;
     ControlRef focus = nullptr;
     RGBColor background = {0xECEC, 0xECEC, 0xECEC};
-    std::map<std::pair<OSType, OSType>, std::vector<UInt8>> properties;
+    PropertyStore properties;
     bool disposing = false;
 };
 
