@@ -1,7 +1,6 @@
 #include "windows/Window.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "controls/Control.h"
 #include "drawing/Port.h"
