@@ -55,8 +55,8 @@ for mode in src-copy add-pin multiplication screen absolute-value saturation; do
 done
 
 section "Perspective" "The noise plane seen in perspective: tall cells keep the near ground readable, and the contrast fades toward the horizon."
-shot perspective.png "Perspective" --set perspective=on --set pers-angle=45 --set pers-center-x=128 --set pers-center-y=30 --set mesh-width=400 --set mesh-height=4000 --set complexity=6 --background '#102040' --set 'color=#a0e0ff'
-shot perspective-tilted.png "Tilted horizon" --set perspective=on --set pers-angle=45 --set pers-center-x=128 --set pers-center-y=50 --set pers-rotate=12 --set mesh-width=400 --set mesh-height=4000 --set complexity=4
+shot horizon.png "Perspective" --set perspective=on --set pers-angle=45 --set pers-center-x=128 --set pers-center-y=30 --set mesh-width=400 --set mesh-height=4000 --set complexity=6 --background '#102040' --set 'color=#a0e0ff'
+shot horizon-tilted.png "Tilted horizon" --set perspective=on --set pers-angle=45 --set pers-center-x=128 --set pers-center-y=50 --set pers-rotate=12 --set mesh-width=400 --set mesh-height=4000 --set complexity=4
 
 section "Evolution" "Time moves the noise through its third dimension; with repeat-time 10, time 1000 is time 0 again."
 shot time-0.png "Time 0" --set complexity=5 --param time=0
