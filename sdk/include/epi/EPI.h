@@ -7,8 +7,21 @@
 // the records are reserved members that nobody reads or writes.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
+
+// The contract is plain C as well as C++, so that a host written in C can
+// include it. In C the constants are ordinary enumerators; every value fits
+// an int.
+#ifdef __cplusplus
+#define EPI_ENUM(type) enum : type
+#define EPI_STATIC_ASSERT(condition, message) static_assert(condition, message)
+#define EPI_EXTERN_C extern "C"
+#else
+#define EPI_ENUM(type) enum
+#define EPI_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
+#define EPI_EXTERN_C
+#endif
 
 typedef uint32_t UInt32;
 typedef int32_t SInt32;
@@ -16,17 +29,17 @@ typedef int32_t SInt32;
 // Opaque host objects: offscreens, handles and archives.
 typedef void* EPIOBJ;
 
-enum : UInt32 {
+EPI_ENUM(UInt32) {
     EPIERR_ABORTED = 0x6001138D,
     EPIERR_FAILED = 0x6001138E,
 };
 
-enum : UInt32 {
+EPI_ENUM(UInt32) {
     EPIOBJECT_OFFSCREEN = 1,
 };
 
 // Entry point selectors.
-enum : UInt32 {
+EPI_ENUM(UInt32) {
     EPISEL_INIT = 0,
     EPISEL_TERM = 1,
     EPISEL_INIT_FIXED_PARAM = 2,
@@ -41,50 +54,50 @@ enum : UInt32 {
     EPISEL_LAST = EPISEL_CALC_RENDER_BOUND,
 };
 
-enum : UInt32 {
+EPI_ENUM(UInt32) {
     EPIDIALOG_APPLY_ON_OK = 1,
     EPIDIALOG_PARAMS_READ_ONLY = 2,
 };
 
-enum : SInt32 {
+EPI_ENUM(SInt32) {
     EPINOTIFY_OK = 1,
     EPINOTIFY_UPDATE = 2,
     EPINOTIFY_COMPOSITE = 3,
 };
 
-enum : SInt32 {
+EPI_ENUM(SInt32) {
     EPIPARAM_REAL = 1,
     EPIPARAM_INTEGER = 2,
 };
 
-struct tagRECT {
+typedef struct tagRECT {
     SInt32 left;
     SInt32 top;
     SInt32 right;
     SInt32 bottom;
-};
+} tagRECT;
 
 typedef void* EPIRESERVEDPROC;
 
-struct EPIPROGRESSPROCS {
+typedef struct EPIPROGRESSPROCS {
     EPIRESERVEDPROC pReserved0;
     SInt32 (*Begin)(SInt32 steps, const char* text);  // non-zero: a display exists
     void (*Step)();
     void (*End)();
-};
+} EPIPROGRESSPROCS;
 
-struct EPIABORTPROCS {
+typedef struct EPIABORTPROCS {
     EPIRESERVEDPROC pReserved0;
     SInt32 (*IsAborted)();
-};
+} EPIABORTPROCS;
 
-struct EPIOBJECTPROCS {
+typedef struct EPIOBJECTPROCS {
     EPIRESERVEDPROC pReserved0;
     EPIOBJ (*Create)(UInt32 kind);
     void (*Release)(EPIOBJ obj, UInt32 kind);
-};
+} EPIOBJECTPROCS;
 
-struct EPIOFFSCREENPROCS {
+typedef struct EPIOFFSCREENPROCS {
     // Version of the host's image interface; GetChannelIndex and StretchArea
     // exist only above 183. Padded to a full slot on 64-bit builds.
     SInt32 nVersion;
@@ -118,17 +131,17 @@ struct EPIOFFSCREENPROCS {
     void (*GetChannelIndex)(EPIOBJ obj, SInt32* a, SInt32* r, SInt32* g, SInt32* b);
     void (*StretchArea)(EPIOBJ dst, SInt32 dx, SInt32 dy, SInt32 dw, SInt32 dh, EPIOBJ src, SInt32 sx, SInt32 sy,
                         SInt32 sw, SInt32 sh);
-};
+} EPIOFFSCREENPROCS;
 
-struct EPIHANDLEPROCS {
+typedef struct EPIHANDLEPROCS {
     EPIRESERVEDPROC pReserved0[4];
     void* (*Lock)(EPIOBJ h);
     void (*Unlock)(EPIOBJ h);
     EPIRESERVEDPROC pReserved24;
     void (*Dispose)(EPIOBJ h);
-};
+} EPIHANDLEPROCS;
 
-struct EPIARCHIVEPROCS {
+typedef struct EPIARCHIVEPROCS {
     EPIRESERVEDPROC pReserved0[4];
     void (*ReadULong)(EPIOBJ obj, UInt32* out);
     EPIRESERVEDPROC pReserved20;
@@ -145,21 +158,21 @@ struct EPIARCHIVEPROCS {
     SInt32 (*IsLoading)(EPIOBJ obj);
     EPIRESERVEDPROC pReserved96[7];
     void (*Close)(EPIOBJ obj);
-};
+} EPIARCHIVEPROCS;
 
-struct EPIPARAMPROCS {
+typedef struct EPIPARAMPROCS {
     EPIRESERVEDPROC pReserved0;
     void (*SettingsChanged)(EPIOBJ hSettings);
     void (*SetValue)(double value, SInt32 index);
     void (*GetValue)(double* out, SInt32 index);
-};
+} EPIPARAMPROCS;
 
-struct EPICOMPOSITEPROCS {
+typedef struct EPICOMPOSITEPROCS {
     EPIRESERVEDPROC pReserved0;
     SInt32 (*RequestComposite)(SInt32 flag);  // non-zero: the host accepts
-};
+} EPICOMPOSITEPROCS;
 
-struct EPIFILTERINFO {
+typedef struct EPIFILTERINFO {
     UInt32 uReserved0[2];
     UInt32 uSignature;
     UInt32 uWord12;  // written as 0
@@ -167,20 +180,20 @@ struct EPIFILTERINFO {
     char szCategory[64];
     char szFilterName[64];
     UInt32 uWord148;  // written as 100
-};
+} EPIFILTERINFO;
 
-struct EPIPARAMINFO {
+typedef struct EPIPARAMINFO {
     UInt32 uReserved0;
     SInt32 nKind;
     char szName[64];
     double dDefault;
     double dMax;
     double dMin;
-};
+} EPIPARAMINFO;
 
 #define EPI_RECORD_SIZE_32 460
 
-struct EPIRECORD {
+typedef struct EPIRECORD {
     UInt32 uReserved0[2];
     EPIPROGRESSPROCS* pProgressProcs;
     EPIABORTPROCS* pAbortProcs;
@@ -218,13 +231,19 @@ struct EPIRECORD {
     SInt32* pnShowPreview;
     SInt32 nCompositeAvailable;
     unsigned char abReserved176[EPI_RECORD_SIZE_32 - 176];
-};
+} EPIRECORD;
 
 // The exported entry point of every plug-in bundle.
-extern "C" typedef SInt32 (*EPIENTRYPOINT)(UInt32 selector, EPIRECORD* record);
+#ifdef __cplusplus
+extern "C" {
+#endif
+typedef SInt32 (*EPIENTRYPOINT)(UInt32 selector, EPIRECORD* record);
+#ifdef __cplusplus
+}
+#endif
 #define EPI_ENTRY_POINT_NAME "EntryPoint"
 
 #include "epi/EPILayout.h"
 
 // Marks the two functions a plug-in bundle exports.
-#define EPI_EXPORT extern "C" __attribute__((visibility("default")))
+#define EPI_EXPORT EPI_EXTERN_C __attribute__((visibility("default")))

@@ -3,7 +3,7 @@
 #pragma once
 
 #define EPI_SLOT(table, field, offset32) \
-    static_assert(offsetof(table, field) == (offset32) / 4 * sizeof(void*), #table "::" #field)
+    EPI_STATIC_ASSERT(offsetof(table, field) == (offset32) / 4 * sizeof(void*), #table "::" #field)
 
 EPI_SLOT(EPIPROGRESSPROCS, Begin, 4);
 EPI_SLOT(EPIPROGRESSPROCS, Step, 8);
@@ -32,7 +32,7 @@ EPI_SLOT(EPIOFFSCREENPROCS, GetImageCount, 148);
 EPI_SLOT(EPIOFFSCREENPROCS, GetBaseAddr, 160);
 EPI_SLOT(EPIOFFSCREENPROCS, GetChannelIndex, 176);
 EPI_SLOT(EPIOFFSCREENPROCS, StretchArea, 180);
-static_assert(sizeof(EPIOFFSCREENPROCS) == 184 / 4 * sizeof(void*));
+EPI_STATIC_ASSERT(sizeof(EPIOFFSCREENPROCS) == 184 / 4 * sizeof(void*), "sizeof(EPIOFFSCREENPROCS) == 184 / 4 * sizeof(void*)");
 
 EPI_SLOT(EPIHANDLEPROCS, Lock, 16);
 EPI_SLOT(EPIHANDLEPROCS, Unlock, 20);
@@ -54,24 +54,24 @@ EPI_SLOT(EPICOMPOSITEPROCS, RequestComposite, 4);
 
 #undef EPI_SLOT
 
-static_assert(offsetof(EPIFILTERINFO, uSignature) == 8);
-static_assert(offsetof(EPIFILTERINFO, uWord12) == 12);
-static_assert(offsetof(EPIFILTERINFO, nParamCount) == 16);
-static_assert(offsetof(EPIFILTERINFO, szCategory) == 20);
-static_assert(offsetof(EPIFILTERINFO, szFilterName) == 84);
-static_assert(offsetof(EPIFILTERINFO, uWord148) == 148);
+EPI_STATIC_ASSERT(offsetof(EPIFILTERINFO, uSignature) == 8, "offsetof(EPIFILTERINFO, uSignature) == 8");
+EPI_STATIC_ASSERT(offsetof(EPIFILTERINFO, uWord12) == 12, "offsetof(EPIFILTERINFO, uWord12) == 12");
+EPI_STATIC_ASSERT(offsetof(EPIFILTERINFO, nParamCount) == 16, "offsetof(EPIFILTERINFO, nParamCount) == 16");
+EPI_STATIC_ASSERT(offsetof(EPIFILTERINFO, szCategory) == 20, "offsetof(EPIFILTERINFO, szCategory) == 20");
+EPI_STATIC_ASSERT(offsetof(EPIFILTERINFO, szFilterName) == 84, "offsetof(EPIFILTERINFO, szFilterName) == 84");
+EPI_STATIC_ASSERT(offsetof(EPIFILTERINFO, uWord148) == 148, "offsetof(EPIFILTERINFO, uWord148) == 148");
 
-static_assert(offsetof(EPIPARAMINFO, nKind) == 4);
-static_assert(offsetof(EPIPARAMINFO, szName) == 8);
-static_assert(offsetof(EPIPARAMINFO, dDefault) == 72);
-static_assert(offsetof(EPIPARAMINFO, dMax) == 80);
-static_assert(offsetof(EPIPARAMINFO, dMin) == 88);
+EPI_STATIC_ASSERT(offsetof(EPIPARAMINFO, nKind) == 4, "offsetof(EPIPARAMINFO, nKind) == 4");
+EPI_STATIC_ASSERT(offsetof(EPIPARAMINFO, szName) == 8, "offsetof(EPIPARAMINFO, szName) == 8");
+EPI_STATIC_ASSERT(offsetof(EPIPARAMINFO, dDefault) == 72, "offsetof(EPIPARAMINFO, dDefault) == 72");
+EPI_STATIC_ASSERT(offsetof(EPIPARAMINFO, dMax) == 80, "offsetof(EPIPARAMINFO, dMax) == 80");
+EPI_STATIC_ASSERT(offsetof(EPIPARAMINFO, dMin) == 88, "offsetof(EPIPARAMINFO, dMin) == 88");
 
-static_assert(sizeof(tagRECT) == 16);
+EPI_STATIC_ASSERT(sizeof(tagRECT) == 16, "sizeof(tagRECT) == 16");
 
 // EPIRECORD: {field, 32-bit offset, 64-bit offset}.
 #define EPI_RECORD_FIELD(field, offset32, offset64) \
-    static_assert(offsetof(EPIRECORD, field) == (sizeof(void*) == 4 ? (offset32) : (offset64)), "EPIRECORD::" #field)
+    EPI_STATIC_ASSERT(offsetof(EPIRECORD, field) == (sizeof(void*) == 4 ? (offset32) : (offset64)), "EPIRECORD::" #field)
 
 EPI_RECORD_FIELD(pProgressProcs, 8, 8);
 EPI_RECORD_FIELD(pAbortProcs, 12, 16);
@@ -101,6 +101,6 @@ EPI_RECORD_FIELD(hCompositeImage, 160, 248);
 EPI_RECORD_FIELD(pnShowPreview, 168, 264);
 EPI_RECORD_FIELD(nCompositeAvailable, 172, 272);
 EPI_RECORD_FIELD(abReserved176, 176, 276);
-static_assert(sizeof(EPIRECORD) == (sizeof(void*) == 4 ? EPI_RECORD_SIZE_32 : 560));
+EPI_STATIC_ASSERT(sizeof(EPIRECORD) == (sizeof(void*) == 4 ? EPI_RECORD_SIZE_32 : 560), "sizeof(EPIRECORD) == (sizeof(void*) == 4 ? EPI_RECORD_SIZE_32 : 560)");
 
 #undef EPI_RECORD_FIELD
