@@ -6,6 +6,8 @@
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
 
+struct PlatformCursorImage;
+
 struct RawInput {
     enum class Kind { MouseDown, MouseUp, MouseMove, KeyDown, KeyUp };
     Kind kind = Kind::MouseMove;
@@ -35,6 +37,8 @@ public:
     // A part of a window's port (local coordinates) is to be shown now.
     virtual void Present(WindowRef window, const Rect& area) = 0;
     virtual void Beep() = 0;
+    // The cursor to show from now on; its pixels are valid during the call.
+    virtual void ShowCursor(const PlatformCursorImage&) {}
 };
 
 PlatformBackend* GetPlatformBackend();

@@ -11,8 +11,8 @@
 
 namespace headless {
 
-// Clock back to 0 (or the given time), input queue, flush log and beep
-// count emptied. Windows and timers are not touched.
+// Clock back to 0 (or the given time), input queue, flush log, beep count
+// and cursor history emptied. Windows and timers are not touched.
 void Reset(EventTime start = 0);
 EventTime Now();
 
@@ -33,6 +33,13 @@ struct Flush {
 const std::vector<Flush>& Flushes();
 void ClearFlushes();
 int Beeps();
+
+// The name of the cursor shown now ("arrow" until a cursor is set; the names
+// are those of PlatformCursorImage), and of every cursor set since the last
+// Reset or ClearCursorHistory, oldest first, repeats included.
+std::string CursorName();
+const std::vector<std::string>& CursorHistory();
+void ClearCursorHistory();
 
 // 0xAARRGGBB at a window-local pixel; 0 outside the port.
 UInt32 PixelAt(WindowRef window, SInt16 h, SInt16 v);

@@ -21,6 +21,7 @@ typedef SInt32 OSStatus;
 typedef SInt16 OSErr;
 typedef UInt32 FourCharCode;
 typedef FourCharCode OSType;
+typedef FourCharCode ResType;
 typedef UInt16 UniChar;
 
 typedef unsigned char Str255[256];
