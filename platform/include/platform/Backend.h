@@ -3,6 +3,8 @@
 // scripted input queue; a desktop backend puts windows on a real screen.
 #pragma once
 
+#include <string>
+
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
 
@@ -39,6 +41,14 @@ public:
     virtual void Beep() = 0;
     // The cursor to show from now on; its pixels are valid during the call.
     virtual void ShowCursor(const PlatformCursorImage&) {}
+
+    // The process-wide text clipboard, UTF-8. A desktop backend shares it
+    // with the system; by default it is kept in memory.
+    virtual void SetClipboardText(const std::string& utf8) { m_clipboard = utf8; }
+    virtual std::string ClipboardText() { return m_clipboard; }
+
+private:
+    std::string m_clipboard;
 };
 
 PlatformBackend* GetPlatformBackend();

@@ -1,6 +1,7 @@
 // The whole event, window, control, menu and drawing layer.
 #pragma once
 
+#include "platform/Appearance.h"
 #include "platform/CGImage.h"
 #include "platform/Controls.h"
 #include "platform/Cursors.h"
@@ -14,4 +15,6 @@
 #include "platform/Pictures.h"
 #include "platform/QDOffscreen.h"
 #include "platform/Regions.h"
+#include "platform/Text.h"
+#include "platform/TextControls.h"
 #include "platform/Windows.h"

@@ -34,6 +34,11 @@ const std::vector<Flush>& Flushes();
 void ClearFlushes();
 int Beeps();
 
+// The text clipboard the edit fields cut, copy and paste with (UTF-8);
+// Reset empties it.
+void SetClipboardText(const std::string& utf8);
+std::string ClipboardText();
+
 // The name of the cursor shown now ("arrow" until a cursor is set; the names
 // are those of PlatformCursorImage), and of every cursor set since the last
 // Reset or ClearCursorHistory, oldest first, repeats included.
