@@ -3,6 +3,7 @@
 // times, a log of flushed areas and beeps, and pixel readback.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,5 +51,20 @@ void ClearCursorHistory();
 UInt32 PixelAt(WindowRef window, SInt16 h, SInt16 v);
 // Writes the window's port as an 8-bit RGBA PNG; false on failure.
 bool WritePNG(WindowRef window, const std::string& path);
+// Every visible window at its place on the screen, back to front, over a grey
+// desktop: what a user sees, open menus included. The image covers the
+// smallest screen rectangle holding them all.
+bool WriteScreenPNG(const std::string& path);
+
+// Called when the input queue is empty while a loop (the main loop, a mouse
+// tracking loop, a modal dialog's loop) wants more; whatever it queues is
+// taken next. This lets a script act on what appeared meanwhile, such as an
+// open menu or a modal window. Reset removes it; so does an empty function.
+void OnInputExhausted(std::function<void()> hook);
+
+// Where to move the mouse to land on item n of the menu open now: the
+// menu's window and the item's centre local to it. False when no menu is
+// open or it has no such visible item.
+bool MenuItemLocation(MenuItemIndex item, WindowRef* window, Point* localPoint);
 
 }  // namespace headless

@@ -33,6 +33,19 @@ void HeadlessBackend::WindowDisposed(WindowRef window)
                   m_input.end());
 }
 
+bool HeadlessBackend::InputExhausted()
+{
+    // The hook may run the loop itself (a modal window it opens); it is not
+    // asked again from inside.
+    if (m_input.empty() && m_exhaustedHook && !m_inExhaustedHook) {
+        m_inExhaustedHook = true;
+        std::function<void()> hook = m_exhaustedHook;
+        hook();
+        m_inExhaustedHook = false;
+    }
+    return m_input.empty();
+}
+
 void HeadlessBackend::Reset(EventTime start)
 {
     m_now = start;
@@ -40,6 +53,7 @@ void HeadlessBackend::Reset(EventTime start)
     m_input.clear();
     m_flushes.clear();
     m_beeps = 0;
+    m_exhaustedHook = nullptr;
 }
 
 void HeadlessBackend::Queue(RawInput input)
@@ -109,6 +123,11 @@ void KeyDown(WindowRef window, UInt8 charCode, UInt32 modifiers, UInt32 keyCode,
     in.charCode = charCode;
     in.keyCode = keyCode;
     TheHeadlessBackend().Queue(in);
+}
+
+void OnInputExhausted(std::function<void()> hook)
+{
+    TheHeadlessBackend().SetInputExhaustedHook(std::move(hook));
 }
 
 size_t PendingInput()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/Headless.h"
@@ -10,7 +11,7 @@ class HeadlessBackend : public PlatformBackend {
 public:
     EventTime Now() override { return m_now; }
     bool WaitForInput(EventTime deadline, RawInput* out) override;
-    bool InputExhausted() override { return m_input.empty(); }
+    bool InputExhausted() override;
     void Present(WindowRef window, const Rect& area) override { m_flushes.push_back({window, area}); }
     void WindowDisposed(WindowRef window) override;
     void Beep() override { ++m_beeps; }
@@ -21,6 +22,7 @@ public:
     const std::vector<headless::Flush>& Flushes() const { return m_flushes; }
     void ClearFlushes() { m_flushes.clear(); }
     int Beeps() const { return m_beeps; }
+    void SetInputExhaustedHook(std::function<void()> hook) { m_exhaustedHook = std::move(hook); }
 
 private:
     EventTime m_now = 0;
@@ -28,6 +30,8 @@ private:
     std::deque<RawInput> m_input;
     std::vector<headless::Flush> m_flushes;
     int m_beeps = 0;
+    std::function<void()> m_exhaustedHook;
+    bool m_inExhaustedHook = false;
 };
 
 HeadlessBackend& TheHeadlessBackend();
