@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../noise/DefaultParam.h"
+#include "DefaultParam.h"
 #include "FractalNoiseFilter.h"
 #include "FuzzValues.h"
 #include "HostSession.h"
