@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "FarmCommand.h"
 #include "ExitCodes.h"
 #include "PluginHost.h"
 
@@ -153,6 +154,8 @@ int main(int argc, char** argv)
     CLI::App* checkCmd = settingsCmd->add_subcommand("check", "Check a settings file strictly");
     checkCmd->add_option("FILE", checkFile, "Settings file")->required();
 
+    FarmCommand farm(app);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -181,6 +184,8 @@ int main(int argc, char** argv)
             return RunSettingsShow(showFile);
         if (*checkCmd)
             return RunSettingsCheck(checkFile);
+        if (farm.Chosen())
+            return farm.Run(renderCmd);
     } catch (const CliError& e) {
         std::fprintf(stderr, "epihost: %s\n", e.what());
         return e.Code();
