@@ -13,12 +13,41 @@ namespace epihost::cli {
 
 namespace fs = std::filesystem;
 
-TempFile::TempFile(const fs::path& target) : m_target(target)
+namespace {
+
+// The file a write to `target` must replace: the end of a chain of symbolic
+// links, so that the rename keeps the links. Anything there but a regular
+// file (a device, a pipe, a directory) is refused: renaming over it would
+// replace the node itself.
+fs::path ReplaceableTarget(const fs::path& target)
 {
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    fs::path path = target;
+    for (int hops = 0;; ++hops) {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(path, ec);
+        if (ec || status.type() == fs::file_type::not_found)
+            return path;
+        if (status.type() == fs::file_type::regular)
+            return path;
+        if (status.type() != fs::file_type::symlink)
+            throw std::runtime_error("cannot write " + target.string() + ": it is not a regular file");
+        if (hops == 40)
+            throw std::runtime_error("cannot write " + target.string() + ": too many levels of symbolic links");
+        const fs::path link = fs::read_symlink(path, ec);
+        if (ec)
+            throw std::runtime_error("cannot write " + target.string() + ": " + ec.message());
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+}
+
+}  // namespace
+
+TempFile::TempFile(const fs::path& target) : m_target(ReplaceableTarget(target))
+{
+    const fs::path dir = m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
     // Appended piece by piece: GCC 12 warns falsely about "." + string.
     std::string name = ".";
-    name += target.filename().string();
+    name += m_target.filename().string();
     name += ".XXXXXX";
     std::string pattern = (dir / name).string();
     const int fd = mkstemp(pattern.data());
@@ -37,7 +66,7 @@ TempFile::TempFile(const fs::path& target) : m_target(target)
     }
 }
 
-TempFile::TempFile(const fs::path& target, const fs::path& temp) : m_target(target), m_path(temp)
+TempFile::TempFile(const fs::path& target, const fs::path& temp) : m_target(ReplaceableTarget(target)), m_path(temp)
 {
     const int fd = open(temp.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0)
