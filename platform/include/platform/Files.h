@@ -22,6 +22,7 @@ struct HFSUniStr255 {
 enum : OSErr {
     ioErr = -36,
     eofErr = -39,
+    tmfoErr = -42,  // too many forks open
     fnfErr = -43,
     rfNumErr = -51,
     permErr = -54,

@@ -1,6 +1,6 @@
 // Relocatable memory: a Handle points at a master pointer that points at the
-// block. Blocks never move here, but code must still lock a handle before it
-// keeps the block's address across other memory calls.
+// block. A block moves only when its size changes (SetHandleSize,
+// HandAndHand), so code must not keep the block's address across those.
 #pragma once
 
 #include "platform/MacTypes.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "drawing/Port.h"
+#include "platform/Cursors.h"
 #include "platform/Windows.h"
 
 HeadlessBackend& TheHeadlessBackend()
@@ -46,6 +47,11 @@ bool HeadlessBackend::InputExhausted()
     return m_input.empty();
 }
 
+void HeadlessBackend::ShowCursor(const PlatformCursorImage& cursor)
+{
+    m_cursors.emplace_back(cursor.name);
+}
+
 void HeadlessBackend::Reset(EventTime start)
 {
     m_now = start;
@@ -53,6 +59,7 @@ void HeadlessBackend::Reset(EventTime start)
     m_input.clear();
     m_flushes.clear();
     m_beeps = 0;
+    m_cursors.clear();
     m_exhaustedHook = nullptr;
 }
 
@@ -148,6 +155,21 @@ void ClearFlushes()
 int Beeps()
 {
     return TheHeadlessBackend().Beeps();
+}
+
+std::string CursorName()
+{
+    return GetCurrentCursorImage().name;
+}
+
+const std::vector<std::string>& CursorHistory()
+{
+    return TheHeadlessBackend().CursorHistory();
+}
+
+void ClearCursorHistory()
+{
+    TheHeadlessBackend().ClearCursorHistory();
 }
 
 UInt32 PixelAt(WindowRef window, SInt16 h, SInt16 v)

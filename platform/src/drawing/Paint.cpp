@@ -6,6 +6,8 @@
 
 #include "drawing/Port.h"
 #include "drawing/Region.h"
+#include "offscreen/PolyRecording.h"
+#include "pictures/Recording.h"
 #include "platform/Backend.h"
 
 namespace {
@@ -46,15 +48,17 @@ void Fill(CGrafPtr port, const Rect& area, Op op)
 
 void FillWith(const Rect* r, UInt32 pixel)
 {
-    if (r)
-        Fill(Current(), *r, [pixel](UInt32) { return pixel; });
+    if (!r || PictureRecordFill(Current(), *r, pixel))
+        return;
+    Fill(Current(), *r, [pixel](UInt32) { return pixel; });
 }
 
 void PenDot(CGrafPtr port, SInt16 h, SInt16 v)
 {
     Rect dot{v, h, SInt16(v + port->pen.pnSize.v), SInt16(h + port->pen.pnSize.h)};
     const UInt32 pixel = PackColor(port->fore);
-    Fill(port, dot, [pixel](UInt32) { return pixel; });
+    if (!PictureRecordFill(port, dot, pixel))
+        Fill(port, dot, [pixel](UInt32) { return pixel; });
 }
 
 }  // namespace
@@ -137,8 +141,10 @@ void PenSize(SInt16 width, SInt16 height)
 
 void MoveTo(SInt16 h, SInt16 v)
 {
-    if (CGrafPtr port = Current())
+    if (CGrafPtr port = Current()) {
+        PolyRecordPoint(port, h, v);
         port->pen.pnLoc = Point{v, h};
+    }
 }
 
 void LineTo(SInt16 h, SInt16 v)
@@ -146,6 +152,10 @@ void LineTo(SInt16 h, SInt16 v)
     CGrafPtr port = Current();
     if (!port)
         return;
+    if (PolyRecordPoint(port, h, v)) {
+        port->pen.pnLoc = Point{v, h};
+        return;
+    }
     int x0 = port->pen.pnLoc.h, y0 = port->pen.pnLoc.v;
     const int dx = std::abs(h - x0), dy = -std::abs(v - y0);
     const int sx = x0 < h ? 1 : -1, sy = y0 < v ? 1 : -1;
@@ -197,7 +207,7 @@ void FrameRect(const Rect* r)
 
 void InvertRect(const Rect* r)
 {
-    if (r)
+    if (r && !PictureRecordInvert(Current(), *r))
         Fill(Current(), *r, [](UInt32 p) { return p ^ 0x00FFFFFFu; });
 }
 

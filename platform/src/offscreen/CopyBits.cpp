@@ -1,0 +1,72 @@
+// CopyBits: nearest-pixel scaling from a source rectangle to a destination
+// rectangle. Destination pixel x takes source column
+// srcRect.left + (x - dstRect.left) * srcWidth / dstWidth (rounded down), so
+// halving takes every other column starting with the first, and doubling
+// takes every column twice.
+#include <vector>
+
+#include "drawing/Port.h"
+#include "offscreen/PixMaps.h"
+
+namespace {
+
+struct Copy {
+    PixelView src;
+    PixelView dst;
+    Rect srcRect;
+    Rect dstRect;
+};
+
+void CopyPart(const Rect& part, void* data)
+{
+    const Copy& c = *static_cast<const Copy*>(data);
+    const long srcW = c.srcRect.right - c.srcRect.left, srcH = c.srcRect.bottom - c.srcRect.top;
+    const long dstW = c.dstRect.right - c.dstRect.left, dstH = c.dstRect.bottom - c.dstRect.top;
+    std::vector<long> columns(size_t(part.right - part.left));
+    for (SInt16 x = part.left; x < part.right; ++x)
+        columns[size_t(x - part.left)] = c.srcRect.left + (x - c.dstRect.left) * srcW / dstW;
+    bool drawn = false;
+    for (SInt16 y = part.top; y < part.bottom; ++y) {
+        const long sy = c.srcRect.top + (y - c.dstRect.top) * srcH / dstH;
+        if (sy < c.src.bounds.top || sy >= c.src.bounds.bottom)
+            continue;
+        UInt32* out = c.dst.At(part.left, y);
+        const UInt32* in = c.src.At(c.src.bounds.left, SInt16(sy)) - c.src.bounds.left;
+        for (long sx : columns) {
+            if (sx >= c.src.bounds.left && sx < c.src.bounds.right) {
+                *out = in[sx];
+                drawn = true;
+            }
+            ++out;
+        }
+    }
+    if (c.dst.port && drawn)
+        MarkPortDirty(c.dst.port, part);
+}
+
+}  // namespace
+
+void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect, const Rect* dstRect, SInt16,
+              RgnHandle maskRgn)
+{
+    Copy c;
+    if (!srcRect || !dstRect || EmptyRect(srcRect) || EmptyRect(dstRect) || !ViewOfBits(srcBits, &c.src) ||
+        !ViewOfBits(dstBits, &c.dst))
+        return;
+    c.srcRect = *srcRect;
+    c.dstRect = *dstRect;
+    Rect area;
+    if (!SectRect(dstRect, &c.dst.bounds, &area))
+        return;
+    // Within one port the source could be overwritten before it is read.
+    std::vector<UInt32> snapshot;
+    if (c.src.base == c.dst.base) {
+        const long rows = c.src.bounds.bottom - c.src.bounds.top;
+        snapshot.assign(c.src.base, c.src.base + rows * c.src.rowWords);
+        c.src.base = snapshot.data();
+    }
+    if (c.dst.port)
+        ForEachDrawableRect(c.dst.port, area, maskRgn, CopyPart, &c);
+    else
+        CopyPart(area, &c);
+}
