@@ -16,6 +16,10 @@ struct OpaqueGrafPtr {
     RGBColor fore = {0, 0, 0};
     RGBColor back = {0xFFFF, 0xFFFF, 0xFFFF};
     PenState pen{};
+    SInt16 txFont = 0;           // the text state the text calls use
+    UInt8 txFace = 0;
+    SInt16 txSize = 0;
+    SInt16 txMode = 1;           // srcOr
     bool buffered = false;
     WindowRef window = nullptr;
     Rect dirty = {0, 0, 0, 0};   // drawn since the last flush
