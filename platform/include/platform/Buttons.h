@@ -17,6 +17,8 @@
 #include "platform/Pictures.h"
 
 constexpr OSType kControlKindPopupButton = FOUR_CHAR_CODE("popb");
+// The part a popup button's hit test and click report.
+inline constexpr ControlPartCode kControlMenuPart = 2;
 
 // A menu ID of kControlPopupButtonNoMenuID makes a popup with no menu; any
 // other makes an empty menu of that ID that the control owns.

@@ -197,7 +197,9 @@ ControlPartCode TestControl(ControlRef theControl, Point testPoint);
 // The innermost visible control under the point.
 ControlRef FindControlUnderMouse(Point inWhere, WindowRef inWindow, ControlPartCode* outPart);
 // The whole click: hit test, track, hit, and then the command event if the
-// control has a command ID. Returns the part the mouse was released in.
+// control has a command ID and no handler answered the hit without passing
+// it on to the control's own hit behaviour. Returns the part the mouse was
+// released in.
 ControlPartCode HandleControlClick(ControlRef inControl, Point inWhere, EventModifiers inModifiers,
                                    ControlActionUPP inAction);
 ControlPartCode HandleControlKey(ControlRef inControl, SInt16 inKeyCode, SInt16 inCharCode,

@@ -45,7 +45,7 @@ EventTargetRef GetMenuEventTarget(MenuRef inMenu);
 HIObjectRef HIObjectFromMenu(MenuRef inMenu);
 
 // ---------------------------------------------------------------- items
-// The menu keeps its own reference to the text.
+// The menu keeps its own copy of the text.
 OSStatus AppendMenuItemTextWithCFString(MenuRef inMenu, CFStringRef inString, MenuItemAttributes inAttributes,
                                         MenuCommand inCommandID, MenuItemIndex* outNewItem);
 // After inAfterItem (0: at the top).

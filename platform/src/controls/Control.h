@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,12 @@ struct ControlDef {
     ControlPartCode (*setFocus)(ControlRef control, ControlFocusPart part);
     ControlPartCode (*key)(ControlRef control, SInt16 keyCode, SInt16 charCode, EventModifiers modifiers);
     bool embeds;
+};
+
+// What a kind keeps beyond the common record (a popup's menu, an edit
+// field's text); it goes with the control.
+struct ControlKindState {
+    virtual ~ControlKindState() = default;
 };
 
 struct OpaqueControlRef : OpaqueHIObjectRef {
@@ -52,6 +59,7 @@ struct OpaqueControlRef : OpaqueHIObjectRef {
     std::map<std::pair<ControlPartCode, OSType>, std::vector<UInt8>> data;
     HMHelpContentRec help{};
     bool hasHelp = false;
+    std::unique_ptr<ControlKindState> kindState;
 };
 
 bool IsLiveControl(ControlRef control);

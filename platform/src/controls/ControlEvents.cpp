@@ -1,8 +1,9 @@
 // The click path of a control and its standard handler. A click runs
 //   kEventControlHitTest -> kEventControlTrack -> kEventControlHit
-// and then, for a control with a command ID, kEventCommandProcess, which
-// travels control -> window -> application until a handler takes it. Each
-// step is an event, so toolkit handlers can replace any of them.
+// and then, for a control with a command ID whose hit reached the control's
+// own hit behaviour, kEventCommandProcess, which travels control -> window ->
+// application until a handler takes it. Each step is an event, so toolkit
+// handlers can replace any of them.
 #include "controls/Control.h"
 #include "windows/Window.h"
 
@@ -10,6 +11,9 @@ namespace {
 
 constexpr EventParamName kEventParamControlAction = FOUR_CHAR_CODE("caup");
 constexpr EventParamType typeControlActionUPP = FOUR_CHAR_CODE("caup");
+// Left on a hit event by the control's own hit behaviour, so the click can
+// tell whether a handler took the hit for itself.
+constexpr EventParamName kEventParamStandardHitRan = FOUR_CHAR_CODE("stdh");
 
 EventRef NewControlEvent(ControlRef control, UInt32 kind)
 {
@@ -85,6 +89,7 @@ OSStatus SetFocusPart(ControlRef control, EventRef event)
     ControlPartCode taken = kControlFocusNoPart;
     if (asked != kControlFocusNoPart && control->def->setFocus)
         taken = control->def->setFocus(control, asked);
+    const bool changed = control->focusPart != taken;
     control->focusPart = taken;
     if (IsValidWindowPtr(control->window)) {
         if (taken != kControlFocusNoPart)
@@ -114,10 +119,13 @@ OSStatus ControlStandardHandler(EventHandlerCallRef, EventRef event, void* owner
     case kEventControlTrack:
         TrackDefault(control, event);
         return noErr;
-    case kEventControlHit:
+    case kEventControlHit: {
         if (control->def->hit)
             control->def->hit(control, GetPart(event));
+        const Boolean ran = true;
+        SetEventParameter(event, kEventParamStandardHitRan, typeBoolean, sizeof(ran), &ran);
         return noErr;
+    }
     case kEventControlDraw:
         if (control->def->draw)
             control->def->draw(control);
@@ -190,14 +198,22 @@ ControlPartCode HandleControlClick(ControlRef inControl, Point inWhere, EventMod
     if (part == kControlNoPart || !IsLiveControl(inControl))
         return part;
 
+    // A handler that answers the hit without passing it on has done what the
+    // click means (a colour swatch that ran the picker and told its window);
+    // the command would report the same click a second time, so it is left
+    // out. A handler that passes the hit on, or looks and declines, keeps it.
+    bool standardHitRan = false;
     if (EventRef hit = NewControlEvent(inControl, kEventControlHit)) {
         SetPart(hit, part);
         UInt32 modifiers = inModifiers;
         SetEventParameter(hit, kEventParamKeyModifiers, typeUInt32, sizeof(modifiers), &modifiers);
         SendEventToEventTarget(hit, GetControlEventTarget(inControl));
+        Boolean ran = false;
+        standardHitRan = GetEventParameter(hit, kEventParamStandardHitRan, typeBoolean, nullptr, sizeof(ran),
+                                           nullptr, &ran) == noErr && ran;
         ReleaseEvent(hit);
     }
-    if (!IsLiveControl(inControl) || inControl->commandID == 0)
+    if (!standardHitRan || !IsLiveControl(inControl) || inControl->commandID == 0)
         return part;
 
     HICommandExtended command{};

@@ -1,13 +1,11 @@
-// The kinds of this file: root, push button, check box, bevel button and
-// user pane. Titles are kept but not drawn until text drawing exists.
+// The kinds of this file: root, push button, check box and user pane.
+// Titles are kept but not drawn until text drawing exists.
 #include <algorithm>
 
 #include "controls/Control.h"
 #include "windows/Window.h"
 
 namespace {
-
-constexpr UInt16 kBevelBehaviorToggles = 0x0100;
 
 // Colours and pen of the current port, restored when the drawing is done.
 class DrawingState {
@@ -124,17 +122,6 @@ void ToggleHit(ControlRef c, ControlPartCode)
 
 const ControlDef kCheckDef = {kControlKindCheckBox, CheckHitTest, CheckDraw, ToggleHit, nullptr, nullptr, false};
 
-// ---------------------------------------------------------------- bevel button
-void BevelDraw(ControlRef c)
-{
-    DrawingState state;
-    const bool pressed = c->hilite == kControlButtonPart || c->value != 0;
-    Fill(c->bounds, pressed ? Grey(0x9090) : Grey(0xD8D8));
-    Frame(c->bounds, Ink(c));
-}
-
-const ControlDef kBevelDef = {kControlKindBevelButton, PushHitTest, BevelDraw, ToggleHit, nullptr, nullptr, false};
-
 // ---------------------------------------------------------------- user pane
 // A user pane draws and hit-tests nothing of its own: its handlers do.
 ControlPartCode PaneFocus(ControlRef c, ControlFocusPart part)
@@ -200,15 +187,6 @@ OSStatus CreateCheckBoxControl(WindowRef window, const Rect* boundsRect, CFStrin
     OSStatus status = Make(window, boundsRect, &kCheckDef, title, initialValue, 2, outControl);
     if (status == noErr)
         (*outControl)->autoToggle = autoToggle;
-    return status;
-}
-
-OSStatus CreateBevelButtonControl(WindowRef window, const Rect* boundsRect, CFStringRef title, SInt16, UInt16 behavior,
-                                  const void*, SInt16, UInt16, UInt16, ControlRef* outControl)
-{
-    OSStatus status = Make(window, boundsRect, &kBevelDef, title, 0, 1, outControl);
-    if (status == noErr)
-        (*outControl)->autoToggle = (behavior & kBevelBehaviorToggles) != 0;
     return status;
 }
 

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "PlatformWindowTest.h"
+
+namespace {
+
+constexpr MenuCommand kPopupCommand = FOUR_CHAR_CODE("frac");
+
+class PopupButtonTest : public PlatformWindowTest {
+protected:
+    void SetUp() override
+    {
+        PlatformWindowTest::SetUp();
+        m_window = NewWindow(260, 160);
+        Rect bounds = {20, 20, 42, 180};
+        ASSERT_EQ(noErr, CreatePopupButtonControl(m_window, &bounds, nullptr, 128, false, 0, 0, 0, &m_popup));
+        MenuRef menu = GetControlPopupMenuHandle(m_popup);
+        ASSERT_NE(nullptr, menu);
+        for (const char* text : {"Cloud", "Turbulence", "Ring", "Annual ring"}) {
+            CFStringRef s = CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
+            AppendMenuItemTextWithCFString(menu, s, kMenuItemAttrIgnoreMeta, 0, nullptr);
+            CFRelease(s);
+        }
+        SetControl32BitMaximum(m_popup, CountMenuItems(menu));
+        SetControl32BitValue(m_popup, 1);
+        SetControlCommandID(m_popup, kPopupCommand);
+        Listen(GetWindowEventTarget(m_window), {{kEventClassCommand, kEventCommandProcess}}, CountCommand, this);
+        Listen(GetControlEventTarget(m_popup), {{kEventClassControl, kEventControlHit}}, NoteHit, this);
+    }
+
+    static OSStatus CountCommand(EventHandlerCallRef, EventRef event, void* data)
+    {
+        HICommandExtended command{};
+        GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof(command), nullptr, &command);
+        if (command.commandID == kPopupCommand)
+            static_cast<PopupButtonTest*>(data)->m_commands.push_back(GetControl32BitValue(command.source.control));
+        return noErr;
+    }
+
+    // Records the value the control already has when the hit arrives.
+    static OSStatus NoteHit(EventHandlerCallRef, EventRef, void* data)
+    {
+        auto* self = static_cast<PopupButtonTest*>(data);
+        self->m_hits.push_back(GetControl32BitValue(self->m_popup));
+        return eventNotHandledErr;
+    }
+
+    // Presses the popup; once its menu shows, `act` queues what the user does.
+    void PressPopupAndThen(std::function<void()> act)
+    {
+        bool opened = false;
+        headless::OnInputExhausted([&] {
+            if (!opened && headless::MenuItemLocation(1, nullptr, nullptr)) {
+                opened = true;
+                act();
+            }
+        });
+        headless::MouseDown(m_window, CentreOf(m_popup));
+        RunCurrentEventLoop(0);
+        headless::OnInputExhausted(nullptr);
+        EXPECT_TRUE(opened);
+    }
+
+    static void MoveToAndRelease(MenuItemIndex item)
+    {
+        WindowRef menuWindow = nullptr;
+        Point at = {0, 0};
+        ASSERT_TRUE(headless::MenuItemLocation(item, &menuWindow, &at));
+        headless::MouseMove(menuWindow, at);
+        headless::MouseUp(menuWindow, at);
+    }
+
+    WindowRef m_window = nullptr;
+    ControlRef m_popup = nullptr;
+    std::vector<SInt32> m_commands;  // the control's value at each command
+    std::vector<SInt32> m_hits;      // the control's value at each hit
+};
+
+}  // namespace
+
+TEST_F(PopupButtonTest, ChoosingItemThreeSetsValueThreeAndSendsOneCommand)
+{
+    PressPopupAndThen([&] {
+        EXPECT_EQ(kControlMenuPart, GetControlHilite(m_popup)) << "pressed while its menu is open";
+        EXPECT_TRUE(headless::WriteScreenPNG(PicturePath("popup-open.png")));
+        MoveToAndRelease(3);
+    });
+    EXPECT_EQ(3, GetControl32BitValue(m_popup));
+    EXPECT_EQ((std::vector<SInt32>{3}), m_hits) << "one hit, after the value was taken";
+    EXPECT_EQ((std::vector<SInt32>{3}), m_commands) << "exactly one command";
+    EXPECT_EQ(kControlNoPart, GetControlHilite(m_popup));
+    EXPECT_TRUE(headless::WritePNG(m_window, PicturePath("popup-chosen.png")));
+}
+
+TEST_F(PopupButtonTest, NoChoiceLeavesTheValueAndSendsNothing)
+{
+    MenuRef menu = GetControlPopupMenuHandle(m_popup);
+    DisableMenuItem(menu, 4);
+    SetControl32BitValue(m_popup, 2);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"released on a disabled item", [] { MoveToAndRelease(4); }},
+        {"released back on the button", [this] { headless::MouseUp(m_window, CentreOf(m_popup)); }},
+        {"released far off", [this] { headless::MouseUp(m_window, Point{150, 250}); }},
+    };
+    for (const Case& c : cases) {
+        PressPopupAndThen(c.act);
+        EXPECT_EQ(2, GetControl32BitValue(m_popup)) << c.what;
+    }
+    EXPECT_TRUE(m_hits.empty());
+    EXPECT_TRUE(m_commands.empty());
+}
+
+TEST_F(PopupButtonTest, TheMenuIsTheControlsOwnAndCanBeReplaced)
+{
+    MenuRef own = GetControlPopupMenuHandle(m_popup);
+    EXPECT_EQ(128, GetMenuID(own));
+    EXPECT_EQ(4, GetControl32BitMaximum(m_popup));
+
+    MenuRef other = nullptr;
+    ASSERT_EQ(noErr, CreateNewMenu(129, 0, &other));
+    AppendMenuItemTextWithCFString(other, CFSTR("Copy"), 0, 0, nullptr);
+    AppendMenuItemTextWithCFString(other, CFSTR("Screen"), 0, 0, nullptr);
+    RetainMenu(own);
+    SetControlPopupMenuHandle(m_popup, other);
+    EXPECT_EQ(1u, GetMenuRetainCount(own)) << "the control let go of its old menu";
+    ReleaseMenu(own);
+    EXPECT_EQ(2u, GetMenuRetainCount(other));
+    EXPECT_EQ(2, GetControl32BitMaximum(m_popup)) << "the maximum follows the new menu's items";
+    ReleaseMenu(other);
+
+    PressPopupAndThen([] { MoveToAndRelease(2); });
+    EXPECT_EQ(2, GetControl32BitValue(m_popup));
+    EXPECT_EQ((std::vector<SInt32>{2}), m_commands);
+
+    DisposeControl(m_popup);
+    EXPECT_FALSE(IsValidMenu(other)) << "disposing the control released the menu";
+}
+
+TEST_F(PopupButtonTest, APopupWithoutAMenuTakesNoClick)
+{
+    Rect bounds = {60, 20, 82, 180};
+    ControlRef bare = nullptr;
+    ASSERT_EQ(noErr, CreatePopupButtonControl(m_window, &bounds, nullptr, kControlPopupButtonNoMenuID, false, 0, 0,
+                                              0, &bare));
+    EXPECT_EQ(nullptr, GetControlPopupMenuHandle(bare));
+    SetControlCommandID(bare, kPopupCommand);
+    headless::Click(m_window, CentreOf(bare));
+    RunCurrentEventLoop(0);
+    EXPECT_TRUE(m_commands.empty());
+    EXPECT_EQ(0, GetControl32BitValue(bare));
+    EXPECT_EQ(kControlNoPart, GetControlHilite(bare));
+}
+
+TEST_F(PopupButtonTest, ItShowsTheChosenItemsText)
+{
+    // The text starts 8 pixels into the box; the item texts differ in width,
+    // so the inked columns of the box tell which one is shown.
+    auto inkedRight = [&] {
+        RunCurrentEventLoop(0);
+        Rect r;
+        GetControlBounds(m_popup, &r);
+        SInt16 right = 0;
+        for (SInt16 x = SInt16(r.left + 2); x < r.right - 20; ++x)
+            for (SInt16 y = SInt16(r.top + 2); y < r.bottom - 2; ++y)
+                if ((headless::PixelAt(m_window, x, y) & 0xFF) < 0x80)
+                    right = x;
+        return right;
+    };
+    SetControl32BitValue(m_popup, 3);  // "Ring"
+    const SInt16 ring = inkedRight();
+    SetControl32BitValue(m_popup, 4);  // "Annual ring"
+    const SInt16 annual = inkedRight();
+    EXPECT_GT(ring, 0);
+    EXPECT_GT(annual, ring + 20);
+}
