@@ -240,3 +240,65 @@ TEST_F(PictureTest, PictureFileIsTheHeaderThenTheData)
 }
 
 }  // namespace
+
+namespace {
+
+// Scaling a recorded picture by a whole factor gives what scaling its 1:1
+// drawing by nearest pixel gives: two routes to the same pixels. The window
+// is written as a PNG for people to look at.
+TEST(PictureLookTest, WholeScalesOfARecordingMatchTheScaledDrawing)
+{
+    constexpr SInt16 kSize = 16;
+    const Rect bounds{60, 60, 60 + 3 * kSize + 8, 60 + 6 * kSize + 24};
+    WindowRef window = nullptr;
+    ASSERT_EQ(noErr, CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window));
+    CGrafPtr port = GetWindowPort(window);
+    SetPort(port);
+    const UInt32 background = headless::PixelAt(window, 0, 0);
+
+    const Rect frame{0, 0, kSize, kSize};
+    PicHandle picture = OpenPicture(&frame);
+    SetFore(0xFF3060C0u);
+    const Rect swatch{2, 2, 6, 14};
+    PaintRect(&swatch);
+    SetFore(kBlack);
+    PolyHandle arrow = OpenPoly();
+    MoveTo(4, 8);
+    LineTo(8, 12);
+    LineTo(12, 8);
+    ClosePoly();
+    PaintPoly(arrow);
+    KillPoly(arrow);
+    FrameRect(&frame);
+    MoveTo(2, 14);
+    LineTo(13, 14);
+    ClosePicture();
+
+    // The 1:1 drawing, in a world of its own, as the reference.
+    GWorldPtr reference = nullptr;
+    ASSERT_EQ(noErr, NewGWorld(&reference, 32, &frame, nullptr, nullptr, 0));
+    SetGWorld(reference, nullptr);
+    DrawPicture(picture, &frame);
+    SetPort(port);
+
+    SInt16 left = 4;
+    for (SInt16 scale = 1; scale <= 3; ++scale) {
+        SCOPED_TRACE(scale);
+        const Rect dst{4, left, SInt16(4 + kSize * scale), SInt16(left + kSize * scale)};
+        DrawPicture(picture, &dst);
+        for (SInt16 v = 0; v < kSize * scale; ++v)
+            for (SInt16 h = 0; h < kSize * scale; ++h) {
+                const UInt32 expected = GetPortPixels(reference)[(v / scale) * kSize + h / scale];
+                ASSERT_EQ(expected ? expected : background,
+                          headless::PixelAt(window, SInt16(left + h), SInt16(4 + v)))
+                    << h << "," << v;
+            }
+        left = SInt16(left + kSize * scale + 4);
+    }
+    EXPECT_TRUE(headless::WritePNG(window, std::string(FN_BINARY_DIR) + "/platform_pictures_scaled.png"));
+    DisposeGWorld(reference);
+    KillPicture(picture);
+    DisposeWindow(window);
+}
+
+}  // namespace
