@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/CFBundle.h"
+#include "platform/Menus.h"
 #include "platform/Windows.h"
 
 struct OpaqueIBNibRef;
@@ -14,9 +15,10 @@ typedef OpaqueIBNibRef* IBNibRef;
 
 // No file Resources/<name>.nib, or one that cannot be read.
 inline constexpr OSStatus kIBCarbonRuntimeCantFindNibFile = -10960;
-// The nib has an object of that name, but it is not a window.
+// The nib has an object of that name, but not of the kind asked for (a
+// menu where a window was asked for, or the other way round).
 inline constexpr OSStatus kIBCarbonRuntimeObjectNotOfRequestedType = -10961;
-// The nib has no window of that name.
+// The nib has no object of that name.
 inline constexpr OSStatus kIBCarbonRuntimeCantFindObject = -10962;
 // The file is not a nib: not JSON, or a description that breaks the format
 // (unknown kind, bad bounds, wrong value type ...). Nothing is created.
@@ -28,5 +30,8 @@ OSStatus CreateNibReference(CFStringRef inNibName, IBNibRef* outNibRef);
 OSStatus CreateNibReferenceWithCFBundle(CFBundleRef inBundle, CFStringRef inNibName, IBNibRef* outNibRef);
 // The window is the caller's; *outWindow is null on any failure.
 OSStatus CreateWindowFromNib(IBNibRef inNibRef, CFStringRef inName, WindowRef* outWindow);
-// Windows made from the nib are not touched.
+// A new menu with the ID and items of the nib's menu of that name; the caller
+// owns it.
+OSStatus CreateMenuFromNib(IBNibRef inNibRef, CFStringRef inName, MenuRef* outMenuRef);
+// Windows and menus made from the nib are not touched.
 void DisposeNibReference(IBNibRef inNibRef);
