@@ -49,6 +49,8 @@ const ArchiveSchema& FractalNoiseSchema()
             // The colour's top byte is kept as stored (the plug-in's colour
             // picker sets it), so every 32-bit value is a valid colour.
             s.fields.push_back({spec.name, spec.type, spec.kind != SettingKind::Colour, spec.min, spec.max});
+        for (int i = 0; i < kAnimatableCount; ++i)
+            s.params.push_back(AnimatableName(i));
         return s;
     }();
     return schema;

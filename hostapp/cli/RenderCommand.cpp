@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "Background.h"
 #include "Commands.h"
 #include "ExitCodes.h"
 #include "FractalNoiseSchema.h"
@@ -15,6 +16,7 @@
 #include "PngFile.h"
 #include "RenderJob.h"
 #include "SettingsSupport.h"
+#include "TempFile.h"
 #include "TerminalProgress.h"
 
 namespace epihost::cli {
@@ -70,37 +72,6 @@ FrameRange ParseFrames(const std::string& text)
     if (*b < *a)
         throw CliError(kExitUsage, "--frames " + text + ": the last frame comes before the first");
     return {*a, *b};
-}
-
-Pixel ParseColourBackground(const std::string& spec, int max)
-{
-    unsigned v = 0;
-    if (!spec.empty() && spec[0] == '#') {
-        const auto [ptr, ec] = std::from_chars(spec.data() + 1, spec.data() + spec.size(), v, 16);
-        if ((spec.size() != 7 && spec.size() != 9) || ec != std::errc() || ptr != spec.data() + spec.size())
-            throw CliError(kExitUsage, "--background " + spec + ": not #RRGGBB or #RRGGBBAA");
-        if (spec.size() == 7)
-            v = v << 8 | 0xFF;
-        const Pixel p{uint16_t(v >> 24), uint16_t((v >> 16) & 0xFF), uint16_t((v >> 8) & 0xFF), uint16_t(v & 0xFF)};
-        return ConvertPixel(p, 255, max);
-    }
-    const uint16_t m = uint16_t(max);
-    if (spec == "black")
-        return {0, 0, 0, m};
-    if (spec == "white")
-        return {m, m, m, m};
-    if (spec == "transparent")
-        return {0, 0, 0, 0};
-    throw CliError(kExitUsage, "--background " + spec + ": expected black, white, transparent, #RRGGBB[AA] or a .png file");
-}
-
-bool IsPngPath(const std::string& spec)
-{
-    if (spec.size() < 4)
-        return false;
-    std::string ext = spec.substr(spec.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext == ".png";
 }
 
 ChannelOrder ParseChannelOrder(const std::string& text)
@@ -223,42 +194,20 @@ int RunRender(const RenderOptions& o)
         originY = v[1];
     }
     const std::vector<SettingOverride> overrides = ParseOverrides(o.sets);
-    const std::vector<AnimatedParam> animated = ParseParams(o.params);
+    std::vector<AnimatedParam> animated = ParseParams(o.params);
     SessionOptions sessionOptions;
     sessionOptions.offscreenFormat.order = ParseChannelOrder(o.channelOrder);
     sessionOptions.offscreenVersion = o.hostVersion;
     const int bitsPerPixel = o.depth == 16 ? 64 : 32;
     const int channelMax = o.depth == 16 ? 65535 : 255;
 
-    std::optional<Pixel> fill;
-    std::optional<PngImage> backgroundPng;
     int width = o.width, height = o.height;
-    if (IsPngPath(o.background)) {
-        try {
-            backgroundPng = ReadPng(o.background);
-        } catch (const std::exception& e) {
-            throw CliError(kExitInput, std::string("--background: ") + e.what());
-        }
-        if (!o.widthGiven)
-            width = backgroundPng->width;
-        if (!o.heightGiven)
-            height = backgroundPng->height;
-        if (width != backgroundPng->width || height != backgroundPng->height)
-            throw CliError(kExitUsage, "--background " + o.background + " is " + std::to_string(backgroundPng->width) +
-                                           "x" + std::to_string(backgroundPng->height) + ", the render " +
-                                           std::to_string(width) + "x" + std::to_string(height));
-    } else {
-        fill = ParseColourBackground(o.background, channelMax);
-    }
+    Background background =
+        ReadBackground(o.background, channelMax, width, o.widthGiven, height, o.heightGiven, "the render");
 
     // A missing output directory would otherwise show only after the render.
-    {
-        const fs::path first = pattern->PathFor(frames.first);
-        const fs::path parent = first.has_parent_path() ? first.parent_path() : fs::path(".");
-        std::error_code ec;
-        if (!fs::is_directory(parent, ec))
-            throw CliError(kExitFailure, "--out " + o.out + ": the directory " + parent.string() + " does not exist");
-    }
+    if (fs::path parent; !ParentDirectoryExists(pattern->PathFor(frames.first), &parent))
+        throw CliError(kExitFailure, "--out " + o.out + ": the directory " + parent.string() + " does not exist");
     ArchiveDocument file;
     if (!o.settingsFile.empty())
         file = ReadSettingsFile(o.settingsFile);
@@ -266,6 +215,10 @@ int RunRender(const RenderOptions& o)
     InterruptGuard interrupts;
     PluginHost host(o.bundle.empty() ? DefaultBundlePath() : fs::path(o.bundle), sessionOptions);
     ApplySettings(host, o.settingsFile.empty() ? nullptr : &file, overrides);
+    // The file's param lines hold their values in every frame unless --param animates them.
+    for (const FileParam& p : CheckedFileParams(host, file, o.settingsFile))
+        if (std::none_of(animated.begin(), animated.end(), [&](const AnimatedParam& a) { return a.index == p.index; }))
+            animated.push_back({p.index, Keyframes::Constant(p.value)});
 
     for (const AnimatedParam& p : animated) {
         const ParamDescription& d = host.Params()[size_t(p.index)];
@@ -294,8 +247,8 @@ int RunRender(const RenderOptions& o)
     job.originX = originX;
     job.originY = originY;
     job.animated = animated;
-    job.fill = fill;
-    job.background = std::move(backgroundPng);
+    job.fill = background.fill;
+    job.background = std::move(background.picture);
     job.stats = o.stats;
 
     const WorkPlan plan = PlanWork(job, o.jobs > 0 ? o.jobs : AvailableCpus());

@@ -46,7 +46,9 @@ int RunSettingsWrite(const SettingsWriteOptions& options)
         file = ReadSettingsFile(options.settingsFile);
     PluginHost host(BundleOf(options));
     ApplySettings(host, options.settingsFile.empty() ? nullptr : &file, overrides);
-    Emit(host, options.out, FormatSettings(host.SaveSettings()));
+    CheckedFileParams(host, file, options.settingsFile);
+    // The animatable values are the host's, not the plug-in's: they pass through.
+    Emit(host, options.out, FormatSettings(host.SaveSettings(), file.params));
     return 0;
 }
 
@@ -60,13 +62,19 @@ int RunSettingsShow(const std::string& path)
         std::printf("  %-14s %-7s %-12s %s\n", specs[i].name, ValueTypeName(v.type), ValueText(v).c_str(),
                     DescribeSetting(specs[i], v).c_str());
     }
+    for (const ArchiveParam& p : doc.params)
+        std::printf("  %-14s %-7s %s\n", p.name.c_str(), "param", NumberText(p.value).c_str());
     return 0;
 }
 
 int RunSettingsCheck(const std::string& path)
 {
     const ArchiveDocument doc = ReadSettingsFile(path);
-    std::printf("%s: valid Fractal Noise settings (%zu values)\n", path.c_str(), doc.values.size());
+    if (doc.params.empty())
+        std::printf("%s: valid Fractal Noise settings (%zu values)\n", path.c_str(), doc.values.size());
+    else
+        std::printf("%s: valid Fractal Noise settings (%zu values, %zu params)\n", path.c_str(), doc.values.size(),
+                    doc.params.size());
     return 0;
 }
 

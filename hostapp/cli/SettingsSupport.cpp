@@ -74,12 +74,41 @@ void ApplySettings(PluginHost& host, const ArchiveDocument* file, const std::vec
     host.LoadSettings(values);
 }
 
-std::string FormatSettings(const std::vector<ArchiveValue>& values)
+std::string FormatSettings(const std::vector<ArchiveValue>& values, const std::vector<ArchiveParam>& params)
 {
-    ArchiveDocument doc{kFractalNoiseSignature, values};
-    return FormatArchiveText(doc, &FractalNoiseSchema(),
-                             {"Fractal Noise settings, written by epihost.",
-                              "One value per line, in archive order: TYPE NAME VALUE. color is 0x00BBGGRR."});
+    ArchiveDocument doc{kFractalNoiseSignature, values, params};
+    std::vector<std::string> comments = {"Fractal Noise settings, written by epihost.",
+                                         "One value per line, in archive order: TYPE NAME VALUE. color is 0x00BBGGRR."};
+    if (!params.empty())
+        comments.push_back("Then the animatable values: param NAME VALUE.");
+    return FormatArchiveText(doc, &FractalNoiseSchema(), comments);
+}
+
+std::vector<FileParam> CheckedFileParams(const PluginHost& host, const ArchiveDocument& file, const std::string& path)
+{
+    std::vector<FileParam> result;
+    for (const ArchiveParam& p : file.params) {
+        const int index = FindAnimatable(p.name);
+        if (index < 0)
+            throw CliError(kExitInput, path + ":" + std::to_string(p.line) + ": unknown param '" + p.name + "'");
+        if (size_t(index) < host.Params().size()) {
+            const ParamDescription& d = host.Params()[size_t(index)];
+            if (d.described && (p.value < d.min || p.value > d.max))
+                throw CliError(kExitInput, path + ":" + std::to_string(p.line) + ": param " + p.name + ": value " +
+                                               NumberText(p.value) + " is out of range " + NumberText(d.min) + ".." +
+                                               NumberText(d.max));
+        }
+        result.push_back({index, p.value, p.line});
+    }
+    return result;
+}
+
+std::vector<ArchiveParam> ParamLines(const double* values)
+{
+    std::vector<ArchiveParam> lines;
+    for (int i = 0; i < kAnimatableCount; ++i)
+        lines.push_back({AnimatableName(i), values[i], 0});
+    return lines;
 }
 
 }  // namespace epihost::cli

@@ -21,7 +21,21 @@ std::vector<SettingOverride> ParseOverrides(const std::vector<std::string>& args
 // Loads the file's values (if any) and then the overrides into the plug-in.
 void ApplySettings(PluginHost& host, const ArchiveDocument* file, const std::vector<SettingOverride>& overrides);
 
-// The plug-in's current settings as a settings file text.
-std::string FormatSettings(const std::vector<ArchiveValue>& values);
+// The plug-in's current settings as a settings file text, with param lines
+// for the given animatable values after them.
+std::string FormatSettings(const std::vector<ArchiveValue>& values, const std::vector<ArchiveParam>& params = {});
+
+// An animatable value from a settings file's param line.
+struct FileParam {
+    int index;  // 0..4, as AnimatableName
+    double value;
+    int line;
+};
+// The file's param lines by parameter index; the names were checked when the
+// file was read. Throws CliError(kExitInput) with FILE:LINE for a value
+// outside the range the plug-in describes.
+std::vector<FileParam> CheckedFileParams(const PluginHost& host, const ArchiveDocument& file, const std::string& path);
+// The host's five animatable values as param lines, by index.
+std::vector<ArchiveParam> ParamLines(const double* values);
 
 }  // namespace epihost::cli

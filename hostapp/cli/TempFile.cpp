@@ -109,4 +109,11 @@ void TempFile::Commit()
     m_keep = true;
 }
 
+bool ParentDirectoryExists(const std::filesystem::path& file, std::filesystem::path* parent)
+{
+    *parent = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    std::error_code ec;
+    return std::filesystem::is_directory(*parent, ec);
+}
+
 }  // namespace epihost::cli

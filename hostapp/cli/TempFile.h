@@ -35,4 +35,9 @@ private:
     bool m_keep = false;
 };
 
+// Whether the directory a file would be written to exists (the current
+// directory for a bare name); *parent is set to it. Checked before long work,
+// so that a mistyped path shows at once.
+bool ParentDirectoryExists(const std::filesystem::path& file, std::filesystem::path* parent);
+
 }  // namespace epihost::cli

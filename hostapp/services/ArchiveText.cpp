@@ -1,30 +1,17 @@
 #include "ArchiveText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <optional>
 
+#include "TextLines.h"
+
 namespace epihost {
 
 namespace {
-
-std::vector<std::string_view> Tokens(std::string_view line)
-{
-    std::vector<std::string_view> tokens;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-            ++i;
-        const size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
-            ++i;
-        if (i > start)
-            tokens.push_back(line.substr(start, i - start));
-    }
-    return tokens;
-}
 
 std::optional<ValueType> ParseType(std::string_view token)
 {
@@ -177,19 +164,9 @@ ArchiveDocument ParseArchiveText(std::string_view text, const std::string& sourc
         return ArchiveTextError(sourceName + ":" + std::to_string(lineNo) + ": " + why, lineNo);
     };
 
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string_view::npos)
-            eol = text.size();
-        std::string_view line = text.substr(pos, eol - pos);
-        pos = eol + 1;
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        const std::vector<std::string_view> tokens = Tokens(line);
-        if (tokens.empty() || tokens[0].front() == '#')
-            continue;
+    const int lines = ForEachContentLine(text, [&](int n, std::string_view line,
+                                                   const std::vector<std::string_view>& tokens) {
+        lineNo = n;
 
         if (!haveSignature) {
             if (tokens[0] != "signature")
@@ -202,10 +179,36 @@ ArchiveDocument ParseArchiveText(std::string_view text, const std::string& sourc
             doc.signature = *sig;
             schema = lookup ? lookup(*sig) : nullptr;
             haveSignature = true;
-            continue;
+            return;
         }
         if (tokens[0] == "signature")
             throw fail("a second signature line");
+        if (tokens[0] == "param") {
+            if (schema && doc.values.size() != schema->fields.size())
+                throw fail("a param line after " + std::to_string(doc.values.size()) +
+                           " values: param lines come after the " + std::to_string(schema->fields.size()) +
+                           " values of signature " + SignatureText(doc.signature));
+            if (tokens.size() != 3)
+                throw fail("expected 'param NAME VALUE', found '" + std::string(line) + "'");
+            const std::string name(tokens[1]);
+            if (schema && !schema->params.empty() &&
+                std::find(schema->params.begin(), schema->params.end(), name) == schema->params.end()) {
+                std::string known;
+                for (const std::string& p : schema->params)
+                    known += (known.empty() ? "" : ", ") + p;
+                throw fail("unknown param '" + name + "' (" + known + ")");
+            }
+            for (const ArchiveParam& p : doc.params)
+                if (p.name == name)
+                    throw fail("param " + name + " given twice (first on line " + std::to_string(p.line) + ")");
+            ArchiveValue value;
+            if (std::string why = ParseValue(ValueType::Double, tokens[2], value); !why.empty())
+                throw fail("param " + name + ": " + why);
+            doc.params.push_back({name, value.d, lineNo});
+            return;
+        }
+        if (!doc.params.empty())
+            throw fail("a value after the param lines: they come last");
 
         const size_t index = doc.values.size();
         const std::optional<ValueType> type = ParseType(tokens[0]);
@@ -240,7 +243,8 @@ ArchiveDocument ParseArchiveText(std::string_view text, const std::string& sourc
                 throw fail(why);
         }
         doc.values.push_back(value);
-    }
+    });
+    lineNo = lines;
 
     if (!haveSignature)
         throw ArchiveTextError(sourceName + ": no 'signature' line: not a settings file", 0);
@@ -273,6 +277,14 @@ std::string FormatArchiveText(const ArchiveDocument& document, const ArchiveSche
             out += name;
         }
         out += ValueText(v) + "\n";
+    }
+    size_t paramWidth = 0;
+    for (const ArchiveParam& p : document.params)
+        paramWidth = std::max(paramWidth, std::max(p.name.size(), nameWidth));
+    for (const ArchiveParam& p : document.params) {
+        std::string name = p.name;
+        name.resize(paramWidth + 1, ' ');
+        out += "param  " + name + NumberText(p.value) + "\n";
     }
     return out;
 }

@@ -13,6 +13,9 @@
 // or 0x hexadecimal) or double (decimal, finite). For a signature the host has
 // a schema for, the names, types, count and ranges must match the schema in
 // order; for any other signature NAME may be left out and is not checked.
+// After the values, optional `param NAME VALUE` lines give values the host
+// keeps beside the archive (the animatable values of one frame), each name
+// once; a schema with parameter names accepts only those.
 // Reading is strict and all-or-nothing: the first problem throws with the
 // source name, the line number and the offending text.
 #pragma once
@@ -37,13 +40,21 @@ struct ArchiveFieldSpec {
 struct ArchiveSchema {
     UInt32 signature = 0;
     std::vector<ArchiveFieldSpec> fields;
+    std::vector<std::string> params = {};  // names a param line may have; empty: any
 };
 
 using SchemaLookup = std::function<const ArchiveSchema*(UInt32 signature)>;
 
+struct ArchiveParam {
+    std::string name;
+    double value = 0;
+    int line = 0;  // where it was read, 0 when it was not
+};
+
 struct ArchiveDocument {
     UInt32 signature = 0;
     std::vector<ArchiveValue> values;
+    std::vector<ArchiveParam> params = {};  // in file order
 };
 
 class ArchiveTextError : public std::runtime_error {

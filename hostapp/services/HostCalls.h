@@ -34,6 +34,17 @@ struct CallRecord {
     EPIOBJ obj;  // the object the call was about, null for calls without one
 };
 
+// A call of the dialog's host services with its arguments: what a host
+// shows the user, and what tests and epihost's --log look at.
+struct DialogCall {
+    Proc proc = Proc::SettingsChanged;  // SettingsChanged, SetValue, GetValue, RequestComposite or DrawToPort
+    double time = 0;                    // the session's clock when it was made
+    SInt32 index = 0;                   // SetValue, GetValue
+    double value = 0;                   // SetValue: given; GetValue: handed back
+    SInt32 flag = 0, result = 0;        // RequestComposite
+    SInt32 dst[4] = {}, src[4] = {};    // DrawToPort: x, y, width, height
+};
+
 // Counts are always kept; the ordered log only when asked for, since a
 // per-pixel cursor walk would otherwise grow it by millions of entries.
 class CallLog {

@@ -1,10 +1,12 @@
 #include "HostProcs.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
 #include "CopyArea.h"
 #include "HostSession.h"
+#include "PortDrawing.h"
 #include "StretchArea.h"
 
 namespace epihost {
@@ -229,7 +231,14 @@ void DrawToPort(void* port, SInt32 dx, SInt32 dy, SInt32 dw, SInt32 dh, EPIOBJ o
                 SInt32 sh)
 {
     OnOffscreen(Proc::DrawToPort, obj, 0, [&](HostSession& s, Offscreen& o) {
-        s.DrawToPort(port, dx, dy, dw, dh, o, sx, sy, sw, sh);
+        DialogCall call;
+        call.proc = Proc::DrawToPort;
+        const SInt32 dst[4] = {dx, dy, dw, dh}, src[4] = {sx, sy, sw, sh};
+        std::copy(dst, dst + 4, call.dst);
+        std::copy(src, src + 4, call.src);
+        s.RecordDialogCall(call);
+        if (std::string why = DrawOffscreenToPort(port, dx, dy, dw, dh, o, sx, sy, sw, sh); !why.empty())
+            s.ReportError("DrawToPort: " + why);
         return 0;
     });
 }
@@ -398,6 +407,7 @@ bool CheckIndex(HostSession& s, const char* proc, SInt32 index)
 void SettingsChanged(EPIOBJ h)
 {
     RunVoid(Proc::SettingsChanged, h, [&](HostSession& s) {
+        s.RecordDialogCall({Proc::SettingsChanged});
         if (s.FindHandle(h, "SettingsChanged"))
             s.NotifySettingsChanged(h);
     });
@@ -406,6 +416,10 @@ void SettingsChanged(EPIOBJ h)
 void SetValue(double value, SInt32 index)
 {
     RunVoid(Proc::SetValue, nullptr, [&](HostSession& s) {
+        DialogCall call{Proc::SetValue};
+        call.index = index;
+        call.value = value;
+        s.RecordDialogCall(call);
         if (CheckIndex(s, "SetValue", index))
             s.SetParamValue(index, value);
     });
@@ -414,10 +428,16 @@ void SetValue(double value, SInt32 index)
 void GetValue(double* out, SInt32 index)
 {
     RunVoid(Proc::GetValue, nullptr, [&](HostSession& s) {
-        if (!CheckIndex(s, "GetValue", index))
+        DialogCall call{Proc::GetValue};
+        call.index = index;
+        if (!CheckIndex(s, "GetValue", index)) {
+            s.RecordDialogCall(call);
             return;
+        }
+        call.value = s.ParamValue(index);
+        s.RecordDialogCall(call);
         if (out)
-            *out = s.ParamValue(index);
+            *out = call.value;
         else
             s.ReportError("GetValue: null output pointer");
     });
@@ -425,7 +445,13 @@ void GetValue(double* out, SInt32 index)
 
 SInt32 RequestComposite(SInt32 flag)
 {
-    return Run(Proc::RequestComposite, nullptr, SInt32(0), [&](HostSession& s) { return s.AskComposite(flag); });
+    return Run(Proc::RequestComposite, nullptr, SInt32(0), [&](HostSession& s) {
+        DialogCall call{Proc::RequestComposite};
+        call.flag = flag;
+        call.result = s.AskComposite(flag);
+        s.RecordDialogCall(call);
+        return call.result;
+    });
 }
 
 }  // namespace

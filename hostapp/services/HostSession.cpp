@@ -4,6 +4,7 @@
 
 #include "HostProcs.h"
 #include "PluginBundle.h"
+#include "platform/Events.h"
 
 namespace epihost {
 
@@ -183,11 +184,12 @@ SInt32 HostSession::AskComposite(SInt32 flag)
     return m_composite ? m_composite(flag) : 0;
 }
 
-void HostSession::DrawToPort(void* port, SInt32 dx, SInt32 dy, SInt32 dw, SInt32 dh, Offscreen& src, SInt32 sx,
-                             SInt32 sy, SInt32 sw, SInt32 sh)
+void HostSession::RecordDialogCall(DialogCall call)
 {
-    if (m_drawToPort)
-        m_drawToPort(port, dx, dy, dw, dh, src, sx, sy, sw, sh);
+    call.time = GetCurrentEventTime();
+    m_dialogCalls.push_back(call);
+    if (m_dialogObserver)
+        m_dialogObserver(m_dialogCalls.back());
 }
 
 SInt32 HostSession::Call(const PluginBundle& bundle, UInt32 selector)

@@ -129,11 +129,13 @@ public:
     void SetSettingsChangedHandler(std::function<void(EPIOBJ)> handler) { m_settingsChanged = std::move(handler); }
     // Without a handler RequestComposite declines (returns 0).
     void SetCompositeHandler(std::function<SInt32(SInt32)> handler) { m_composite = std::move(handler); }
-    // DrawToPort needs the platform's ports; the front end that has them
-    // supplies the drawing. Without a handler the call is only recorded.
-    using DrawToPortHandler = std::function<void(void* port, SInt32 dx, SInt32 dy, SInt32 dw, SInt32 dh, Offscreen& src,
-                                                 SInt32 sx, SInt32 sy, SInt32 sw, SInt32 sh)>;
-    void SetDrawToPortHandler(DrawToPortHandler handler) { m_drawToPort = std::move(handler); }
+
+    // The dialog's calls (SettingsChanged, SetValue, GetValue,
+    // RequestComposite, DrawToPort) with their arguments and times on the
+    // platform's clock, in order; the observer sees each as it is made.
+    const std::vector<DialogCall>& DialogCalls() const { return m_dialogCalls; }
+    void ClearDialogCalls() { m_dialogCalls.clear(); }
+    void SetDialogCallObserver(std::function<void(const DialogCall&)> observer) { m_dialogObserver = std::move(observer); }
 
     // Calls the plug-in's EntryPoint with this session's record.
     SInt32 Call(const PluginBundle& bundle, UInt32 selector);
@@ -153,8 +155,7 @@ public:
     bool QueryAbort();
     void NotifySettingsChanged(EPIOBJ h);
     SInt32 AskComposite(SInt32 flag);
-    void DrawToPort(void* port, SInt32 dx, SInt32 dy, SInt32 dw, SInt32 dh, Offscreen& src, SInt32 sx, SInt32 sy,
-                    SInt32 sw, SInt32 sh);
+    void RecordDialogCall(DialogCall call);
     bool IsPluginObject(const HostObject* object) const;
     void MarkPluginObject(HostObject* object);
     const OffscreenFormat& DefaultFormat() const { return m_options.offscreenFormat; }
@@ -190,7 +191,8 @@ private:
     std::function<bool()> m_abortQuery;
     std::function<void(EPIOBJ)> m_settingsChanged;
     std::function<SInt32(SInt32)> m_composite;
-    DrawToPortHandler m_drawToPort;
+    std::function<void(const DialogCall&)> m_dialogObserver;
+    std::vector<DialogCall> m_dialogCalls;
 
     CallLog m_calls;
     std::vector<std::string> m_errors;
