@@ -10,7 +10,8 @@
 #include "platform/Windows.h"
 
 // The screen area windows may occupy: the whole screen of the device (the
-// main one for null), in screen coordinates.
+// main one for null), in screen coordinates. The main screen is 1024 by 768
+// pixels with its top left at (0, 0); paramErr for another device.
 OSStatus GetAvailableWindowPositioningBounds(GDHandle inDevice, Rect* outAvailableRect);
 
 // The screen's resolution cannot change here: desiredWidth and desiredHeight,
@@ -23,7 +24,9 @@ OSErr BeginFullScreen(Ptr* restoreState, GDHandle whichGD, SInt16* desiredWidth,
 // state. paramErr for a state that is not a live one.
 OSErr EndFullScreen(Ptr fullState, SInt32 flags);
 
-// Hides every visible floating window; showing brings back exactly those.
+// Hides every visible floating window; showing brings back exactly those
+// (the ones still alive). Floating windows count as visible until hidden and
+// again once shown.
 OSStatus HideFloatingWindows();
 OSStatus ShowFloatingWindows();
 Boolean AreFloatingWindowsVisible();
