@@ -63,6 +63,7 @@ OSErr GetIconRefFromIconFamilyPtr(const IconFamilyResource* inIconFamilyPtr, Siz
 // A new, empty family handle (our own call; families usually come from files).
 IconFamilyHandle NewIconFamily();
 // Sets (replaces) the element of that type with a copy of the handle's bytes.
+// An empty handle (NewHandle(0)) becomes a family with that one element.
 OSErr SetIconFamilyData(IconFamilyHandle iconFamily, OSType iconType, Handle h);
 // Resizes h to the element's data and copies it; noSuchIconErr when absent.
 OSErr GetIconFamilyData(IconFamilyHandle iconFamily, OSType iconType, Handle h);

@@ -210,8 +210,12 @@ IconFamilyHandle NewIconFamily()
 OSErr SetIconFamilyData(IconFamilyHandle iconFamily, OSType iconType, Handle h)
 {
     std::vector<FamilyElement> elements;
-    if (!FamilyOf(iconFamily, &elements))
+    // An empty handle is taken as an empty family, so NewHandle(0) starts one.
+    const bool empty = GetHandleSize(reinterpret_cast<Handle>(iconFamily)) == 0;
+    if (!empty && !FamilyOf(iconFamily, &elements))
         return badIconFamilyErr;
+    if (!IsHandleValid(reinterpret_cast<Handle>(iconFamily)))
+        return nilHandleErr;
     if (!IsHandleValid(h))
         return nilHandleErr;
     const std::vector<UInt8> bytes =

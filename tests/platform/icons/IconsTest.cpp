@@ -188,7 +188,15 @@ TEST_F(IconsTest, FamilyElementsAreSetReplacedAndReadBack)
     ASSERT_EQ(noErr, GetIconFamilyData(family, other, out));
     EXPECT_EQ(std::string("\x09\x08", 2), std::string(*out, size_t(GetHandleSize(out))));
     EXPECT_EQ(noSuchIconErr, GetIconFamilyData(family, kSmall8BitMask, out));
-    for (Handle h : {one, two, out, reinterpret_cast<Handle>(family)})
+
+    // An empty handle starts a family of its own.
+    auto fresh = reinterpret_cast<IconFamilyHandle>(NewHandle(0));
+    ASSERT_EQ(noErr, SetIconFamilyData(fresh, other, one));
+    EXPECT_EQ(kIconFamilyType, (**fresh).resourceType);
+    EXPECT_EQ(8 + 8 + 3, (**fresh).resourceSize);
+    Handle notAFamily = HandleOfBytes({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    EXPECT_EQ(badIconFamilyErr, SetIconFamilyData(reinterpret_cast<IconFamilyHandle>(notAFamily), other, one));
+    for (Handle h : {one, two, out, notAFamily, reinterpret_cast<Handle>(family), reinterpret_cast<Handle>(fresh)})
         DisposeHandle(h);
 }
 
