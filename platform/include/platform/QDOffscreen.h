@@ -92,7 +92,8 @@ const BitMap* GetPortBitMapForCopyBits(CGrafPtr port);
 // modes copy as srcCopy. The destination is clipped to its clip and visible
 // regions and to maskRgn when that is given (destination coordinates), and
 // the drawn area is marked for the next flush. Source pixels outside the
-// source are not copied.
+// source are not copied. While a picture records on the destination, the
+// copy goes into the picture instead.
 void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect, const Rect* dstRect, SInt16 mode,
               RgnHandle maskRgn);
 

@@ -7,6 +7,7 @@
 
 #include "drawing/Port.h"
 #include "offscreen/PixMaps.h"
+#include "pictures/Recording.h"
 
 namespace {
 
@@ -44,6 +45,23 @@ void CopyPart(const Rect& part, void* data)
         MarkPortDirty(c.dst.port, part);
 }
 
+// Into a port that records a picture: the part of the source that exists,
+// kept as an image placed where it would have been drawn.
+void Record(const Copy& c)
+{
+    Rect src;
+    if (!SectRect(&c.srcRect, &c.src.bounds, &src))
+        return;
+    const long srcW = c.srcRect.right - c.srcRect.left, srcH = c.srcRect.bottom - c.srcRect.top;
+    const long dstW = c.dstRect.right - c.dstRect.left, dstH = c.dstRect.bottom - c.dstRect.top;
+    const Rect dst{SInt16(c.dstRect.top + (src.top - c.srcRect.top) * dstH / srcH),
+                   SInt16(c.dstRect.left + (src.left - c.srcRect.left) * dstW / srcW),
+                   SInt16(c.dstRect.top + (src.bottom - c.srcRect.top) * dstH / srcH),
+                   SInt16(c.dstRect.left + (src.right - c.srcRect.left) * dstW / srcW)};
+    PictureRecordImage(c.dst.port, dst, SInt16(src.right - src.left), SInt16(src.bottom - src.top),
+                       c.src.At(src.left, src.top), c.src.rowWords, PixelBlend::Copy);
+}
+
 }  // namespace
 
 void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect, const Rect* dstRect, SInt16,
@@ -55,6 +73,10 @@ void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect,
         return;
     c.srcRect = *srcRect;
     c.dstRect = *dstRect;
+    if (c.dst.port && PictureRecording(c.dst.port)) {
+        Record(c);
+        return;
+    }
     Rect area;
     if (!SectRect(dstRect, &c.dst.bounds, &area))
         return;

@@ -193,6 +193,32 @@ TEST_F(PictureTest, APictureDrawnWhileRecordingIsPartOfTheNewOne)
     KillPicture(outer);
 }
 
+TEST_F(PictureTest, CopyBitsIntoARecordingPortIsPartOfThePicture)
+{
+    const Rect sourceBounds{0, 0, 1, 2};
+    GWorldPtr source = nullptr;
+    ASSERT_EQ(noErr, NewGWorld(&source, 32, &sourceBounds, nullptr, nullptr, 0));
+    GetPortPixels(source)[0] = kRed;
+    GetPortPixels(source)[1] = kBlue;
+    const Rect frame{0, 0, 2, 2};
+    PicHandle picture = OpenPicture(&frame);
+    // Reaches one column beyond the source: only the existing part is kept.
+    const Rect src{0, 0, 1, 3}, dst{0, 0, 1, 3};
+    CopyBits(GetPortBitMapForCopyBits(source), GetPortBitMapForCopyBits(m_world), &src, &dst, srcCopy, nullptr);
+    ClosePicture();
+    DisposeGWorld(source);
+    EXPECT_EQ(0u, At(0, 0));  // recorded, not drawn
+
+    Fill(0);
+    const Rect twice{0, 0, 4, 4};
+    DrawPicture(picture, &twice);
+    EXPECT_EQ(kRed, At(1, 1));
+    EXPECT_EQ(kBlue, At(2, 0));
+    EXPECT_EQ(kBlue, At(3, 1));
+    EXPECT_EQ(0u, At(0, 2));
+    KillPicture(picture);
+}
+
 TEST_F(PictureTest, OtherDataDrawsNothing)
 {
     Handle h = nullptr;
