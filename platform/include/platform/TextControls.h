@@ -108,9 +108,10 @@ OSStatus CreateEditUnicodeTextControl(WindowRef window, const Rect* boundsRect, 
 
 // ---------------------------------------------------------------- little arrows
 // Upper half kControlUpButtonPart, lower half kControlDownButtonPart; the
-// pressed part is drawn highlighted. Without a tracking handler of its own a
-// click steps the value by the increment ('incr', SInt32) in the arrow's
-// direction, once per press, within minimum and maximum.
+// pressed part is drawn highlighted. The standard tracking steps the value
+// by the increment ('incr', SInt32) in the arrow's direction once per press
+// released on the arrow, within minimum and maximum; a handler that takes
+// kEventControlTrack itself does its own stepping.
 constexpr OSType kControlLittleArrowsIncrementValueTag = FOUR_CHAR_CODE("incr");
 OSStatus CreateLittleArrowsControl(WindowRef window, const Rect* boundsRect, SInt32 value, SInt32 minimum,
                                    SInt32 maximum, SInt32 increment, ControlRef* outControl);

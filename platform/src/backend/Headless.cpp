@@ -92,6 +92,7 @@ void QueueMouse(RawInput::Kind kind, WindowRef window, Point where, UInt32 modif
 void Reset(EventTime start)
 {
     TheHeadlessBackend().Reset(start);
+    TheHeadlessBackend().SetClipboardText(std::string());
 }
 
 EventTime Now()
@@ -155,6 +156,16 @@ void ClearFlushes()
 int Beeps()
 {
     return TheHeadlessBackend().Beeps();
+}
+
+void SetClipboardText(const std::string& utf8)
+{
+    TheHeadlessBackend().SetClipboardText(utf8);
+}
+
+std::string ClipboardText()
+{
+    return TheHeadlessBackend().ClipboardText();
 }
 
 std::string CursorName()

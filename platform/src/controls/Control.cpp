@@ -403,6 +403,11 @@ OSStatus SetControlData(ControlRef inControl, ControlPartCode inPart, OSType inT
         return errInvalidControlPtr;
     if (inSize < 0 || (inSize && !inData))
         return paramErr;
+    if (inControl->def->setData) {
+        const OSStatus status = inControl->def->setData(inControl, inPart, inTagName, inSize, inData);
+        if (status != errDataNotSupported)
+            return status;
+    }
     const auto* bytes = static_cast<const UInt8*>(inData);
     inControl->data[{inPart, inTagName}].assign(bytes, bytes + inSize);
     return noErr;
@@ -413,6 +418,12 @@ OSStatus GetControlData(ControlRef inControl, ControlPartCode inPart, OSType inT
 {
     if (!IsLiveControl(inControl))
         return errInvalidControlPtr;
+    if (inControl->def->getData) {
+        const OSStatus status =
+            inControl->def->getData(inControl, inPart, inTagName, inBufferSize, inBuffer, outActualSize);
+        if (status != errDataNotSupported)
+            return status;
+    }
     auto it = inControl->data.find({inPart, inTagName});
     if (it == inControl->data.end()) {
         // Every control has a font style; an unset one is all zeros.

@@ -25,6 +25,13 @@ struct ControlDef {
     ControlPartCode (*setFocus)(ControlRef control, ControlFocusPart part);
     ControlPartCode (*key)(ControlRef control, SInt16 keyCode, SInt16 charCode, EventModifiers modifiers);
     bool embeds;
+    // Tags the kind interprets itself; errDataNotSupported leaves a tag to
+    // the common store of bytes.
+    OSStatus (*setData)(ControlRef control, ControlPartCode part, OSType tag, Size size, const void* data) = nullptr;
+    OSStatus (*getData)(ControlRef control, ControlPartCode part, OSType tag, Size bufferSize, void* buffer,
+                        Size* actualSize) = nullptr;
+    // Draws itself anew when it takes or loses the focus (a focus ring).
+    bool drawsFocus = false;
 };
 
 // What a kind keeps beyond the common record (a popup's menu, an edit

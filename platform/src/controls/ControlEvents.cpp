@@ -97,6 +97,8 @@ OSStatus SetFocusPart(ControlRef control, EventRef event)
         else if (control->window->focus == control)
             control->window->focus = nullptr;
     }
+    if (changed && control->def->drawsFocus && IsControlVisible(control))
+        Draw1Control(control);
     SetPart(event, taken);
     return noErr;
 }

@@ -1,8 +1,9 @@
 // The kinds of this file: root, push button, check box and user pane.
-// Titles are kept but not drawn until text drawing exists.
+// Titles are drawn in the theme's text colours.
 #include <algorithm>
 
 #include "controls/Control.h"
+#include "controls/ControlText.h"
 #include "windows/Window.h"
 
 namespace {
@@ -78,6 +79,11 @@ void PushDraw(ControlRef c)
     const bool pressed = c->hilite == kControlButtonPart;
     Fill(c->bounds, pressed ? Grey(0x4040) : Grey(0xFFFF));
     Frame(c->bounds, Ink(c));
+    Rect inside = c->bounds;
+    InsetRect(&inside, 2, 1);
+    DrawControlTitle(c, inside,
+                     ControlTextLookOf(c, pressed ? kThemeTextColorPushButtonPressed : kThemeTextColorPushButtonActive,
+                                       kThemeTextColorPushButtonInactive, teCenter));
 }
 
 const ControlDef kPushDef = {kControlKindPushButton, PushHitTest, PushDraw, nullptr, nullptr, nullptr, false};
@@ -112,6 +118,11 @@ void CheckDraw(ControlRef c)
         MoveTo(SInt16(box.left + 3), SInt16((box.top + box.bottom) / 2));
         LineTo(SInt16(box.right - 4), SInt16((box.top + box.bottom) / 2));
     }
+    // The title to the right of the box, on the window's background.
+    const Rect label = {c->bounds.top, SInt16(box.right + 5), c->bounds.bottom, c->bounds.right};
+    PaintWindowBackground(c, Rect{c->bounds.top, box.right, c->bounds.bottom, c->bounds.right});
+    DrawControlTitle(c, label,
+                     ControlTextLookOf(c, kThemeTextColorDialogActive, kThemeTextColorDialogInactive, teFlushLeft));
 }
 
 void ToggleHit(ControlRef c, ControlPartCode)

@@ -3,6 +3,7 @@
 // focus), updates draw the content, and a close request disposes the window.
 #include "controls/Control.h"
 #include "drawing/Port.h"
+#include "platform/Cursors.h"
 #include "windows/Window.h"
 
 namespace {
@@ -37,11 +38,73 @@ OSStatus HandleMouseDown(WindowRef window, EventRef event)
     return noErr;
 }
 
+// The edit command of a Ctrl or Cmd shortcut, 0 for other keys. With Ctrl a
+// keyboard may deliver the letter's control character instead.
+UInt32 ShortcutCommand(char charCode, UInt32 modifiers)
+{
+    if (!(modifiers & (cmdKey | controlKey)))
+        return 0;
+    switch (charCode) {
+    case 'x': case 'X': return kHICommandCut;
+    case 'c': case 'C': return kHICommandCopy;
+    case 'v': case 'V': return kHICommandPaste;
+    case 'a': case 'A': return kHICommandSelectAll;
+    default: break;
+    }
+    if (modifiers & controlKey)
+        switch (charCode) {
+        case 0x18: return kHICommandCut;
+        case 0x03: return kHICommandCopy;
+        case 0x16: return kHICommandPaste;
+        case 0x01: return kHICommandSelectAll;
+        default: break;
+        }
+    return 0;
+}
+
+// Goes to the focused control, from where an unhandled command travels on
+// to the window and the application.
+void SendShortcutCommand(WindowRef window, UInt32 commandID, UInt32 modifiers)
+{
+    HICommandExtended command{};
+    command.commandID = commandID;
+    EventRef event = nullptr;
+    if (CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, GetCurrentEventTime(), kEventAttributeNone,
+                    &event) != noErr)
+        return;
+    SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof(command), &command);
+    SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof(modifiers), &modifiers);
+    ControlRef focus = IsLiveControl(window->focus) ? window->focus : nullptr;
+    SendEventToEventTarget(event, focus ? GetControlEventTarget(focus) : window->target);
+    ReleaseEvent(event);
+}
+
+// The control under the mouse sets the cursor; once the mouse has left the
+// one that did, the arrow comes back.
+OSStatus HandleCursorChange(WindowRef window, EventRef event)
+{
+    static bool s_controlCursorShown = false;
+    Point where = Param<Point>(event, kEventParamMouseLocation, typeQDPoint);
+    QDGlobalToLocalPoint(window->port, &where);
+    const UInt32 modifiers = Param<UInt32>(event, kEventParamKeyModifiers, typeUInt32);
+    Boolean set = false;
+    if (ControlRef control = FindControlUnderMouse(where, window, nullptr))
+        HandleControlSetCursor(control, where, EventModifiers(modifiers), &set);
+    if (!set && s_controlCursorShown)
+        SetThemeCursor(kThemeArrowCursor);
+    s_controlCursorShown = set;
+    return noErr;
+}
+
 OSStatus HandleRawKey(WindowRef window, EventRef event)
 {
     const char charCode = Param<char>(event, kEventParamKeyMacCharCodes, typeChar);
     const UInt32 keyCode = Param<UInt32>(event, kEventParamKeyCode, typeUInt32);
     const UInt32 modifiers = Param<UInt32>(event, kEventParamKeyModifiers, typeUInt32);
+    if (const UInt32 command = ShortcutCommand(charCode, modifiers)) {
+        SendShortcutCommand(window, command, modifiers);
+        return noErr;
+    }
     if (charCode == '\t') {
         if (modifiers & shiftKey)
             ReverseKeyboardFocus(window);
@@ -111,6 +174,8 @@ OSStatus WindowStandardHandler(EventHandlerCallRef, EventRef event, void* owner)
     case kEventWindowClose:
         DisposeWindow(window);
         return noErr;
+    case kEventWindowCursorChange:
+        return HandleCursorChange(window, event);
     default:
         return eventNotHandledErr;
     }
