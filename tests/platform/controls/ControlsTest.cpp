@@ -326,3 +326,19 @@ TEST_F(ControlsTest, TrackingHighlightsOnlyWhileTheMouseIsOverThePressedPart)
     EXPECT_EQ(0.3, GetCurrentEventTime());
     RemoveEventHandler(ref);
 }
+
+TEST_F(ControlsTest, ShiftTabWithNothingFocusedGoesToTheLastFocusableControl)
+{
+    ControlRef first = Pane(Rect{0, 0, 10, 10}, kControlSupportsFocus);
+    ControlRef second = Pane(Rect{20, 0, 30, 10}, kControlSupportsFocus);
+    ControlRef last = Pane(Rect{40, 0, 50, 10}, kControlSupportsFocus);
+    Pane(Rect{60, 0, 70, 10});  // after the last one, but takes no focus
+    SetUserFocusWindow(m_window);
+    ControlRef focus = nullptr;
+    for (ControlRef expected : {last, second, first, last}) {
+        headless::KeyDown(nullptr, '\t', shiftKey);
+        RunCurrentEventLoop(0);
+        GetKeyboardFocus(m_window, &focus);
+        EXPECT_EQ(expected, focus);
+    }
+}

@@ -276,6 +276,55 @@ TEST_F(EventsTest, TimersKeepAnExactScheduleAndMayRemoveThemselves)
     RemoveEventLoopTimer(o);
 }
 
+TEST_F(EventsTest, ALateLoopFiresTheMissedTicksThenKeepsTheOriginalGrid)
+{
+    std::vector<EventTime> at;
+    auto tick = [](EventLoopTimerRef, void* data) { static_cast<std::vector<EventTime>*>(data)->push_back(GetCurrentEventTime()); };
+    EventLoopTimerRef timer = nullptr;
+    InstallEventLoopTimer(GetMainEventLoop(), 0.1, 0.1, tick, &at, &timer);
+    // The loop comes round only at 0.35, as after a long handler: the ticks
+    // due at 0.1, 0.2 and 0.3 all fire then, and the next is due at 0.4,
+    // not 0.45.
+    headless::Reset(0.35);
+    RunCurrentEventLoop(0);
+    EXPECT_EQ((std::vector<EventTime>{0.35, 0.35, 0.35}), at);
+    RunCurrentEventLoop(0.1);
+    ASSERT_EQ(4u, at.size());
+    EXPECT_DOUBLE_EQ(0.4, at[3]);
+    RemoveEventLoopTimer(timer);
+}
+
+TEST_F(EventsTest, TimersDueAtTheSameMomentFireInTheOrderTheyWereInstalled)
+{
+    struct Entry {
+        std::vector<int>* log;
+        int id;
+    };
+    std::vector<int> log;
+    std::vector<Entry> entries;
+    entries.reserve(8);
+    std::vector<EventLoopTimerRef> timers;
+    auto tick = [](EventLoopTimerRef, void* data) {
+        auto* e = static_cast<Entry*>(data);
+        e->log->push_back(e->id);
+    };
+    // Installed in this order, some with a later first delay re-armed to the
+    // same moment, so neither address nor first delay gives the order.
+    const double delays[] = {0.3, 0.1, 0.2, 0.1, 0.3, 0.2, 0.1, 0.3};
+    for (int id = 0; id < 8; ++id) {
+        entries.push_back({&log, id});
+        EventLoopTimerRef t = nullptr;
+        InstallEventLoopTimer(GetMainEventLoop(), delays[id], 0, tick, &entries.back(), &t);
+        timers.push_back(t);
+    }
+    for (EventLoopTimerRef t : timers)
+        SetEventLoopTimerNextFireTime(t, 0.5);
+    RunCurrentEventLoop(1.0);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}), log);
+    for (EventLoopTimerRef t : timers)
+        RemoveEventLoopTimer(t);
+}
+
 TEST_F(EventsTest, LoopWithNothingToDoReturnsAndQuitStopsIt)
 {
     EXPECT_EQ(eventLoopTimedOutErr, RunCurrentEventLoop(kEventDurationForever));
