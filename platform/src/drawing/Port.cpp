@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "drawing/Region.h"
+#include "offscreen/PixMaps.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ void DisposePort(CGrafPtr port)
         return;
     if (s_current == port)
         s_current = nullptr;
+    ForgetPort(port);
     DisposeRgn(port->clip);
     DisposeRgn(port->vis);
     delete port;

@@ -4,6 +4,8 @@
 #include "drawing/Port.h"
 #include "drawing/Region.h"
 #include "offscreen/PixMaps.h"
+#include "offscreen/PolyRecording.h"
+#include "pictures/Recording.h"
 
 struct OpaqueGDevice {
     int unused = 0;
@@ -20,17 +22,6 @@ std::unordered_map<CGrafPtr, std::unique_ptr<PortMaps>>& Maps()
 OpaqueGDevice s_mainDevice;
 OpaqueGDevice* s_mainDevicePtr = &s_mainDevice;
 GDHandle s_currentDevice = &s_mainDevicePtr;
-
-// Ports are disposed by several areas; records of ports that are gone are
-// dropped when the table has grown, before a stale one could be mistaken.
-void DropDeadPorts()
-{
-    auto& maps = Maps();
-    if (maps.size() < 64)
-        return;
-    for (auto it = maps.begin(); it != maps.end();)
-        it = IsLivePort(it->first) ? std::next(it) : maps.erase(it);
-}
 
 void Refresh(PortMaps& m)
 {
@@ -60,12 +51,7 @@ PortMaps* MapsOfPort(CGrafPtr port)
         return nullptr;
     auto& slot = Maps()[port];
     if (!slot) {
-        DropDeadPorts();
         slot = std::make_unique<PortMaps>();
-        slot->port = port;
-        slot->master = &slot->pixMap;
-    } else if (slot->port != port) {
-        *slot = PortMaps{};
         slot->port = port;
         slot->master = &slot->pixMap;
     }
@@ -109,9 +95,11 @@ bool ViewOfBits(const BitMap* bits, PixelView* view)
     return view->rowWords >= bits->bounds.right - bits->bounds.left;
 }
 
-void ForgetPortMaps(CGrafPtr port)
+void ForgetPort(CGrafPtr port)
 {
     Maps().erase(port);
+    ForgetOpenPoly(port);
+    ForgetPictureRecording(port);
 }
 
 void MarkPortDirty(CGrafPtr port, const Rect& r)
@@ -170,7 +158,6 @@ void DisposeGWorld(GWorldPtr offscreenWorld)
 {
     if (!IsValidGWorld(offscreenWorld))
         return;
-    ForgetPortMaps(offscreenWorld);
     DisposePort(offscreenWorld);
 }
 

@@ -17,7 +17,9 @@ struct PortMaps {
 PortMaps* MapsOfPort(CGrafPtr port);
 // The records behind a handle from GetGWorldPixMap or GetPortPixMap, or null.
 PortMaps* MapsOfHandle(PixMapHandle pm);
-void ForgetPortMaps(CGrafPtr port);
+// Drops everything kept beside a port (its maps, an open polygon, a picture
+// it records) when the port goes away.
+void ForgetPort(CGrafPtr port);
 
 // 32-bit pixel memory with its local bounds, and the port it belongs to if
 // any (then drawing into it clips and marks it dirty).

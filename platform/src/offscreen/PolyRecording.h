@@ -5,3 +5,4 @@
 #include "platform/QDOffscreen.h"
 
 bool PolyRecordPoint(CGrafPtr port, SInt16 h, SInt16 v);
+void ForgetOpenPoly(CGrafPtr port);

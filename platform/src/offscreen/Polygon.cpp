@@ -76,6 +76,11 @@ bool PolyRecordPoint(CGrafPtr port, SInt16 h, SInt16 v)
     return true;
 }
 
+void ForgetOpenPoly(CGrafPtr port)
+{
+    OpenPolygons().erase(port);
+}
+
 PolyHandle OpenPoly()
 {
     CGrafPtr port = Current();

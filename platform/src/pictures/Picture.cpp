@@ -242,6 +242,11 @@ bool PictureRecording(CGrafPtr port)
     return RecorderOf(port) != nullptr;
 }
 
+void ForgetPictureRecording(CGrafPtr port)
+{
+    Recorders().erase(port);
+}
+
 bool PictureRecordFill(CGrafPtr port, const Rect& area, UInt32 pixel)
 {
     Recorder* rec = RecorderOf(port);

@@ -6,6 +6,8 @@
 #include "platform/Pictures.h"
 
 bool PictureRecording(CGrafPtr port);
+// The recording stops; its picture keeps what it had when it was opened.
+void ForgetPictureRecording(CGrafPtr port);
 bool PictureRecordFill(CGrafPtr port, const Rect& area, UInt32 pixel);
 bool PictureRecordInvert(CGrafPtr port, const Rect& area);
 

@@ -250,6 +250,33 @@ TEST_F(PictureTest, KillingARecordingPictureEndsTheRecording)
     KillPicture(next);
 }
 
+// The port goes away in the middle: the picture is left empty, and a port
+// made afterwards (often at the same address) draws as usual.
+TEST_F(PictureTest, DisposingTheRecordingPortEndsTheRecording)
+{
+    const Rect frame{0, 0, 4, 4};
+    GWorldPtr doomed = nullptr;
+    ASSERT_EQ(noErr, NewGWorld(&doomed, 32, &frame, nullptr, nullptr, 0));
+    SetGWorld(doomed, nullptr);
+    PicHandle picture = OpenPicture(&frame);
+    DisposeGWorld(doomed);
+    GWorldPtr next = nullptr;
+    ASSERT_EQ(noErr, NewGWorld(&next, 32, &frame, nullptr, nullptr, 0));
+    SetGWorld(next, nullptr);
+    SetFore(kRed);
+    PaintRect(&frame);
+    EXPECT_EQ(kRed, GetPortPixels(next)[5]);
+    DisposeGWorld(next);
+
+    SetGWorld(m_world, nullptr);
+    Fill(0);
+    DrawPicture(picture, &frame);
+    EXPECT_EQ(0u, At(1, 1));
+    Rect bounds;
+    EXPECT_TRUE(EqualRect(&frame, QDGetPictureBounds(picture, &bounds)));
+    KillPicture(picture);
+}
+
 TEST_F(PictureTest, PictureFileIsTheHeaderThenTheData)
 {
     PicHandle picture = PngPicture(2, 2, std::vector<UInt32>(4, kRed));
