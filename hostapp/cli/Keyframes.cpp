@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace epihost::cli {
@@ -68,8 +69,11 @@ double Keyframes::At(int frame) const
     const Key& a = *(next - 1);
     if (frame == a.frame)
         return a.value;
-    const double t = double(frame - a.frame) / double(b.frame - a.frame);
-    return a.value + (b.value - a.value) * t;
+    // Frame distances in 64 bits: keys may lie at both ends of the int range.
+    const double t = double(int64_t(frame) - a.frame) / double(int64_t(b.frame) - a.frame);
+    // lerp is monotonic and exact at both keys; the clamp keeps rounding from
+    // stepping outside them, and so outside the parameter's range.
+    return std::clamp(std::lerp(a.value, b.value, t), std::min(a.value, b.value), std::max(a.value, b.value));
 }
 
 }  // namespace epihost::cli

@@ -2,6 +2,8 @@
 // failed run but as a wrong frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "FractalNoiseSchema.h"
 #include "Keyframes.h"
 #include "OutputPattern.h"
@@ -22,6 +24,30 @@ TEST(Keyframes, ConstantsAndLinearKeysHeldAtTheEnds)
         EXPECT_DOUBLE_EQ(k.At(c.frame), c.value) << c.frame;
     for (const char* bad : {"", "1@", "@3", "1@2,", "x@1", "1@1.5", "nan", "1@0,2@0"})
         EXPECT_THROW(Keyframes::Parse(bad), std::invalid_argument) << bad;
+}
+
+TEST(Keyframes, KeysAtTheEndsOfTheFrameRangeInterpolateWithoutOverflow)
+{
+    const Keyframes k = Keyframes::Parse("0@-2147483648,100@2147483647");
+    // t = (frame - first) / (last - first), with last - first = 2^32 - 1.
+    struct {
+        int frame;
+        double value;
+    } cases[] = {{-2147483648, 0},
+                 {2147483647, 100},
+                 {-1, 100.0 * 2147483647.0 / 4294967295.0},
+                 {0, 100.0 * 2147483648.0 / 4294967295.0},
+                 {1073741823, 100.0 * 3221225471.0 / 4294967295.0}};
+    for (const auto& c : cases) {
+        const double v = k.At(c.frame);
+        EXPECT_NEAR(v, c.value, 1e-9) << c.frame;
+        EXPECT_TRUE(v >= 0 && v <= 100) << c.frame;
+    }
+    // Extreme values between keys stay between them.
+    const Keyframes wide = Keyframes::Parse("-1e308@0,1e308@3");
+    for (int f = 0; f <= 3; ++f)
+        EXPECT_TRUE(std::isfinite(wide.At(f))) << f;
+    EXPECT_EQ(0.0, Keyframes::Parse("-50000@0,50000@2").At(1));
 }
 
 TEST(OutputPattern, FrameNumbersAndLiteralPercent)
