@@ -80,7 +80,8 @@ void SendShortcutCommand(WindowRef window, UInt32 commandID, UInt32 modifiers)
 }
 
 // The control under the mouse sets the cursor; once the mouse has left the
-// one that did, the arrow comes back.
+// one that did, the arrow comes back. Handled only when a control set it, so
+// a window's own rule for the other places still runs.
 OSStatus HandleCursorChange(WindowRef window, EventRef event)
 {
     static bool s_controlCursorShown = false;
@@ -93,7 +94,7 @@ OSStatus HandleCursorChange(WindowRef window, EventRef event)
     if (!set && s_controlCursorShown)
         SetThemeCursor(kThemeArrowCursor);
     s_controlCursorShown = set;
-    return noErr;
+    return set ? noErr : eventNotHandledErr;
 }
 
 OSStatus HandleRawKey(WindowRef window, EventRef event)

@@ -359,15 +359,29 @@ TEST_F(EditTextTest, DisabledFieldsAreGreyAndTakeNoInputWhileTheStyleColourIsHon
     EXPECT_TRUE(reddish);
 }
 
+struct CursorStep {
+    std::vector<OSStatus> statuses;  // of the standard cursor step under this handler
+    static OSStatus Handle(EventHandlerCallRef call, EventRef event, void* data)
+    {
+        const OSStatus status = CallNextEventHandler(call, event);
+        static_cast<CursorStep*>(data)->statuses.push_back(status);
+        return status;
+    }
+};
+
 TEST_F(EditTextTest, TheIBeamShowsOverAnEnabledField)
 {
     ControlRef field = Field(kFieldRect, "1");
+    CursorStep step;
+    Listen(GetWindowEventTarget(m_window), {{kEventClassWindow, kEventWindowCursorChange}}, CursorStep::Handle, &step);
     headless::MouseMove(m_window, CentreOf(field));
     RunCurrentEventLoop(0);
     EXPECT_EQ("iBeam", headless::CursorName());
     headless::MouseMove(m_window, Point{110, 300});
     RunCurrentEventLoop(0);
     EXPECT_EQ("arrow", headless::CursorName());
+    // Handled where a control set the cursor, left to the window elsewhere.
+    EXPECT_EQ((std::vector<OSStatus>{noErr, eventNotHandledErr}), step.statuses);
 
     DisableControl(field);
     headless::MouseMove(m_window, CentreOf(field));
