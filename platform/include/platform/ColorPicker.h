@@ -11,9 +11,11 @@
 //   new, old swatches   the colour chosen so far and the one the picker
 //                       started with (a click on the old one goes back to it)
 //   OK, Cancel          Return and Enter press OK, Escape presses Cancel
-// Typing into a field takes effect when the field loses the focus or OK is
-// pressed. When the input runs out before an answer (a headless script that
-// stops), the picker is cancelled rather than waiting for ever.
+// A field takes digits only, three at most; what it reads takes effect as it
+// is typed (above 255 counts as 255), and a field that loses the focus shows
+// its channel's byte again. The picker is cancelled when its input runs out
+// before an answer (a headless script that stops) or when its loop is told
+// to quit from outside (QuitEventLoop), rather than waiting for ever.
 #pragma once
 
 #include "platform/Drawing.h"
@@ -32,9 +34,10 @@ inline constexpr SInt32 kColorPickerCancelButtonID = 8;
 // True when the user pressed OK; *outColor is then the chosen colour: the
 // starting colour as it was when nothing was changed, otherwise components
 // of 16 bits that are each a byte times 257. False on Cancel, and
-// *outColor keeps what it held. A `where` of (-1, -1) centres the picker on
-// the front window, or places it at the top left of the screen. The prompt is
-// the window's title; empty gives a default title.
+// *outColor keeps what it held. `where` is the window's top left on the
+// screen; (-1, -1) centres it on the front window, or on the screen when
+// there is none. The prompt is the window's title; empty gives a default
+// title. One picker at a time: false at once while another is open.
 Boolean GetColor(Point where, ConstStr255Param prompt, const RGBColor* inColor, RGBColor* outColor);
 
 // The picker's window while one is open, else null.
