@@ -201,10 +201,10 @@ OSStatus SetThemeCursor(ThemeCursor inCursor)
 OSStatus QDRegisterNamedPixMapCursor(PixMapHandle crsr, PixMapHandle mask, Point hotSpot, const char* name)
 {
     PixelView view, maskView;
-    if (!name || !*name || !crsr || !ViewOfBits(reinterpret_cast<const BitMap*>(*crsr), &view))
+    if (!name || !*name || !ViewOfPixMap(crsr, &view))
         return paramErr;
     const bool masked = mask != nullptr;
-    if (masked && !ViewOfBits(reinterpret_cast<const BitMap*>(*mask), &maskView))
+    if (masked && !ViewOfPixMap(mask, &maskView))
         return paramErr;
     if (Named().count(name))
         return kQDCursorAlreadyRegistered;

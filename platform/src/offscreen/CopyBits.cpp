@@ -32,10 +32,10 @@ void CopyPart(const Rect& part, void* data)
         if (sy < c.src.bounds.top || sy >= c.src.bounds.bottom)
             continue;
         UInt32* out = c.dst.At(part.left, y);
-        const UInt32* in = c.src.At(c.src.bounds.left, SInt16(sy)) - c.src.bounds.left;
+        const UInt32* in = c.src.At(c.src.bounds.left, SInt16(sy));
         for (long sx : columns) {
             if (sx >= c.src.bounds.left && sx < c.src.bounds.right) {
-                *out = in[sx];
+                *out = in[sx - c.src.bounds.left];
                 drawn = true;
             }
             ++out;

@@ -95,6 +95,17 @@ bool ViewOfBits(const BitMap* bits, PixelView* view)
     return view->rowWords >= bits->bounds.right - bits->bounds.left;
 }
 
+bool ViewOfPixMap(PixMapHandle pm, PixelView* view)
+{
+    if (PortMaps* maps = MapsOfHandle(pm))
+        return ViewOfBits(&maps->bitMap, view);
+    // A map of the caller's own, which must be a live handle to be read at all.
+    Handle h = reinterpret_cast<Handle>(pm);
+    if (!IsHandleValid(h) || GetHandleSize(h) < Size(sizeof(PixMap)) || (**pm).pixelSize != 32)
+        return false;
+    return ViewOfBits(reinterpret_cast<const BitMap*>(*pm), view);
+}
+
 void ForgetPort(CGrafPtr port)
 {
     Maps().erase(port);

@@ -31,6 +31,9 @@ struct PixelView {
     UInt32* At(SInt16 h, SInt16 v) const { return base + (v - bounds.top) * rowWords + (h - bounds.left); }
 };
 bool ViewOfBits(const BitMap* bits, PixelView* view);
+// The same for a pixel map handle: one of ours, or a handle of the caller's
+// holding a PixMap over 32-bit pixels. False for anything else.
+bool ViewOfPixMap(PixMapHandle pm, PixelView* view);
 
 // Adds r to the area the port shows at its next flush.
 void MarkPortDirty(CGrafPtr port, const Rect& r);

@@ -131,11 +131,17 @@ TEST_F(CursorTest, RegistrationRefusesWhatCannotBeACursor)
 {
     GWorldPtr world = WorldFromPicture(4, 4, 0xFF000000u);
     PixMapHandle pm = GetGWorldPixMap(world);
+    GWorldPtr gone = WorldFromPicture(4, 4, 0xFF000000u);
+    PixMapHandle stale = GetGWorldPixMap(gone);
+    DisposeGWorld(gone);
     struct Case {
         const char* what;
         PixMapHandle map;
         const char* name;
-    } cases[] = {{"no map", nullptr, "Nothing"}, {"no name", pm, nullptr}, {"empty name", pm, ""}};
+    } cases[] = {{"no map", nullptr, "Nothing"},
+                 {"map of a disposed world", stale, "Nothing"},
+                 {"no name", pm, nullptr},
+                 {"empty name", pm, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(paramErr, QDRegisterNamedPixMapCursor(c.map, nullptr, Point{0, 0}, c.name));
