@@ -21,8 +21,8 @@ inline constexpr Size kPictureFileHeaderSize = 512;
 
 // Starts recording on the current port: until ClosePicture, drawing there is
 // recorded instead of shown. Null without a current port, or while the port
-// already records. Drawing records as it would be clipped by the port's clip
-// region (the port's visible region does not apply).
+// already records. Drawing records as the frame and the port's clip region
+// would clip it (the port's visible region does not apply).
 PicHandle OpenPicture(const Rect* picFrame);
 // Ends the recording on the current port and writes the picture's data.
 void ClosePicture();
