@@ -78,7 +78,8 @@ inline void InvokeControlEditTextValidationUPP(ControlRef theControl, ControlEdi
 //   'fltr' ControlKeyFilterUPP (null removes it).
 //   'vali' ControlEditTextValidationUPP (null removes it).
 //   'kscr' UInt32 key script behaviour, kept and read back.
-//   'sglc' Boolean single line: line breaks are never inserted (the default).
+//   'sglc' Boolean single line, kept and read back (true at first); the field
+//          shows one line and never types Return or Enter into it.
 constexpr OSType kControlEditTextCFStringTag = FOUR_CHAR_CODE("cfst");
 constexpr OSType kControlEditTextSelectionTag = FOUR_CHAR_CODE("sele");
 constexpr OSType kControlEditTextKeyFilterTag = FOUR_CHAR_CODE("fltr");
@@ -99,9 +100,11 @@ struct ControlEditTextSelectionRec {
 // click and Tab. Typing: the key filter first, then Backspace, Delete,
 // Left, Right, Home, End (with shift they extend the selection) or, for a
 // printable character, insertion over the selection; other control
-// characters are never inserted. Focused, it performs the commands
+// characters are never typed. Focused, it performs the commands
 // kHICommandCut, Copy, Paste, Clear and SelectAll on the process clipboard,
-// the validation callback following cut, paste and clear. A password field
+// the validation callback following cut, paste and clear; pasted text goes
+// in as it is, for the validation to clean. A text wider than the field
+// scrolls to keep the caret in view. A password field
 // shows bullets and refuses cut and copy.
 OSStatus CreateEditUnicodeTextControl(WindowRef window, const Rect* boundsRect, CFStringRef text, Boolean isPassword,
                                       const ControlFontStyleRec* style, ControlRef* outControl);

@@ -87,6 +87,11 @@ OSStatus HandleCursorChange(WindowRef window, EventRef event)
     static bool s_controlCursorShown = false;
     Point where = Param<Point>(event, kEventParamMouseLocation, typeQDPoint);
     QDGlobalToLocalPoint(window->port, &where);
+    // Outside its content the window does not own the cursor.
+    Rect content;
+    GetPortBounds(window->port, &content);
+    if (!PtInRect(where, &content))
+        return eventNotHandledErr;
     const UInt32 modifiers = Param<UInt32>(event, kEventParamKeyModifiers, typeUInt32);
     Boolean set = false;
     if (ControlRef control = FindControlUnderMouse(where, window, nullptr))

@@ -298,6 +298,31 @@ TEST_F(EditTextTest, AClickPutsTheCaretAtTheNearestBoundary)
     }
 }
 
+TEST_F(EditTextTest, ALongTextScrollsToKeepTheCaretInView)
+{
+    const Rect narrow = {10, 10, 32, 70};
+    ControlRef field = Field(narrow, "0123456789012345678901234567890");
+    const Point farLeft = {21, 13}, farRight = {21, 67};
+    // A new text puts the caret at its end, so the end shows first.
+    ClickAt(farLeft);
+    EXPECT_GT(SelOf(field).first, 31 - 15);
+    Type({kHome});
+    ClickAt(farLeft);
+    EXPECT_EQ((std::pair<int, int>{0, 0}), SelOf(field));
+    ClickAt(farRight);
+    const int shownAtStart = SelOf(field).first;
+    EXPECT_GT(shownAtStart, 3);
+    EXPECT_LT(shownAtStart, 15);  // only the start shows
+    Type({kEnd});
+    ClickAt(farRight);
+    EXPECT_EQ((std::pair<int, int>{31, 31}), SelOf(field));
+    ClickAt(farLeft);
+    EXPECT_GT(SelOf(field).first, 31 - 15);  // now the end shows
+    Type({kHome});
+    ClickAt(farRight);
+    EXPECT_EQ(shownAtStart, SelOf(field).first);
+}
+
 TEST_F(EditTextTest, TabSelectsTheWholeTextAndTheFocusRingAndCaretFollowTheFocus)
 {
     ControlRef first = Field(kFieldRect, "12.5");
@@ -382,6 +407,11 @@ TEST_F(EditTextTest, TheIBeamShowsOverAnEnabledField)
     EXPECT_EQ("arrow", headless::CursorName());
     // Handled where a control set the cursor, left to the window elsewhere.
     EXPECT_EQ((std::vector<OSStatus>{noErr, eventNotHandledErr}), step.statuses);
+    // Outside the content the cursor is not the window's to change.
+    headless::MouseMove(m_window, CentreOf(field));
+    headless::MouseMove(m_window, Point{-5, -5});
+    RunCurrentEventLoop(0);
+    EXPECT_EQ("iBeam", headless::CursorName());
 
     DisableControl(field);
     headless::MouseMove(m_window, CentreOf(field));
