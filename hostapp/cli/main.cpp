@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "EditCommand.h"
 #include "FarmCommand.h"
 #include "ExitCodes.h"
 #include "PluginHost.h"
@@ -155,6 +156,7 @@ int main(int argc, char** argv)
     checkCmd->add_option("FILE", checkFile, "Settings file")->required();
 
     FarmCommand farm(app);
+    EditCommand edit(app);
 
     try {
         app.parse(argc, argv);
@@ -186,6 +188,8 @@ int main(int argc, char** argv)
             return RunSettingsCheck(checkFile);
         if (farm.Chosen())
             return farm.Run(renderCmd);
+        if (edit.Chosen())
+            return edit.Run();
     } catch (const CliError& e) {
         std::fprintf(stderr, "epihost: %s\n", e.what());
         return e.Code();
