@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "drawing/Region.h"
+#include "pictures/Recording.h"
 #include "platform/CFString.h"
 
 namespace text {
@@ -138,6 +139,15 @@ SInt32 DrawRun(CGrafPtr port, const TextStyle& style, const UniChar* chars, size
             const SInt32 left = x + g->left;
             const SInt32 top = v - g->top;
             const Rect box = ClampedRect(top, left, top + g->rows, left + g->width);
+            if (PictureRecording(port)) {
+                // A picture keeps the glyph as an image whose alpha is its coverage.
+                std::vector<UInt32> image(g->coverage.size());
+                for (size_t i = 0; i < image.size(); ++i)
+                    image[i] = (UInt32(g->coverage[i]) << 24) | (fg & 0x00FFFFFFu);
+                PictureRecordImage(port, box, g->width, g->rows, image.data(), g->width, PixelBlend::Over);
+                x += g->advance;
+                continue;
+            }
             ForEachPixel(port, box, [&](SInt16 px, SInt16 py, UInt32& pixel) {
                 const UInt8 a = g->coverage[size_t(py - top) * size_t(g->width) + size_t(px - left)];
                 if (a)
@@ -160,6 +170,8 @@ void FillPortRect(CGrafPtr port, const Rect& area, const RGBColor& color)
     if (!port)
         return;
     const UInt32 pixel = PackColor(color);
+    if (PictureRecording(port) && PictureRecordFill(port, area, pixel))
+        return;
     ForEachPixel(port, area, [pixel](SInt16, SInt16, UInt32& p) { p = pixel; });
 }
 

@@ -196,6 +196,43 @@ TEST_F(TextTest, MacRomanBytesDrawTheirUnicodeCharacters)
     EXPECT_TRUE(SamePixels(bytes, unicode, All(bytes)));
 }
 
+TEST_F(TextTest, APictureRecordsTextAndDrawsItBackAsDrawnDirectly)
+{
+    WindowRef direct = WhiteWindow();
+    const RGBColor blue = {0, 0, 0xFFFF};
+    RGBForeColor(&blue);
+    TextFace(underline);
+    MoveTo(10, 40);
+    DrawString(Pascal("Preview 50%").data());
+
+    WindowRef replayed = WhiteWindow(200, 100, 300);
+    RGBForeColor(&blue);
+    TextFace(underline);
+    const Rect frame = All(replayed);
+    PicHandle picture = OpenPicture(&frame);
+    ASSERT_NE(nullptr, picture);
+    MoveTo(10, 40);
+    DrawString(Pascal("Preview 50%").data());
+    ClosePicture();
+    EXPECT_TRUE(InkIn(replayed, frame, kWhite).Empty()) << "recording draws nothing";
+    DrawPicture(picture, &frame);
+    KillPicture(picture);
+
+    const InkBox a = InkIn(direct, All(direct), kWhite), b = InkIn(replayed, frame, kWhite);
+    ASSERT_FALSE(a.Empty());
+    EXPECT_EQ(a.left, b.left);
+    EXPECT_EQ(a.top, b.top);
+    EXPECT_EQ(a.right, b.right);
+    EXPECT_EQ(a.bottom, b.bottom);
+    EXPECT_EQ(a.count, b.count);
+    // The two blends may round a level apart.
+    for (SInt16 v = a.top; v < a.bottom; ++v)
+        for (SInt16 h = a.left; h < a.right; ++h)
+            for (int shift : {0, 8, 16})
+                ASSERT_NEAR(int(Channel(headless::PixelAt(direct, h, v), shift)),
+                            int(Channel(headless::PixelAt(replayed, h, v), shift)), 1);
+}
+
 TEST_F(TextTest, UnderlineRunsUnderTheWholeAdvance)
 {
     WindowRef window = WhiteWindow();
