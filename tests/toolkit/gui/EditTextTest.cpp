@@ -391,6 +391,27 @@ TEST_F(EditTextTest, TheWindowLosingAndRegainingTheFocusIsReportedByTheFocusedFi
     EXPECT_TRUE(m_recorder->DeliveriesFrom(b).empty());
 }
 
+TEST_F(EditTextTest, AFieldWhoseControlIsDisposedIsDetachedAndHearsNoMoreWindowFocus)
+{
+    WindowRef other = NewWindow(100, 80);
+    SetUserFocusWindow(m_window);
+    ControlRef control = NewFieldControl(kFieldA, 1);
+    TQXEditText field(nullptr);
+    field.Attach(control);
+    field.SetType(false, 100, -100, 0, false, static_cast<CFStringRef>(nullptr));
+    field.SetSelection(0, -1);
+    RunCurrentEventLoop(0);
+    ASSERT_TRUE(field.IsValid());
+
+    DisposeControl(control);
+    EXPECT_FALSE(field.IsValid());
+    m_recorder->commands.clear();
+    SetUserFocusWindow(other);
+    SetUserFocusWindow(m_window);
+    RunCurrentEventLoop(0);
+    EXPECT_TRUE(m_recorder->commands.empty());
+}
+
 TEST_F(EditTextTest, ReadingANumberClampsAndRewritesOnlyWhenAskedToBeep)
 {
     struct Case {
