@@ -28,16 +28,6 @@ namespace {
 
 constexpr OSType kToolkitSignature = FOUR_CHAR_CODE("NOVA");
 
-// The colour picker's window while it is open: the front window, the one
-// holding the picker's OK button.
-WindowRef OpenColorPicker()
-{
-    WindowRef front = FrontWindow();
-    const ControlID ok = {kColorPickerSignature, kColorPickerOKButtonID};
-    ControlRef control = nullptr;
-    return front && GetControlByID(front, &ok, &control) == noErr && control ? front : nullptr;
-}
-
 bool IsHostAction(ScriptVerb v)
 {
     return v == ScriptVerb::Ok || v == ScriptVerb::Cancel || v == ScriptVerb::HostUpdate;
@@ -98,7 +88,7 @@ public:
     {
         if (m_failure)
             return true;
-        if (m_choosing || (m_colorAnswer && OpenColorPicker()))
+        if (m_choosing || (m_colorAnswer && GetColorPickerWindow()))
             return false;
         return m_next >= m_script.actions.size() || IsHostAction(Peek().verb);
     }
@@ -220,7 +210,7 @@ ScriptRunner::Supply ScriptRunner::Next()
             FinishChoose();
             return Supply::Queued;
         }
-        if (m_colorAnswer && OpenColorPicker()) {
+        if (m_colorAnswer && GetColorPickerWindow()) {
             AnswerPicker();
             return Supply::Queued;
         }
@@ -411,7 +401,7 @@ void ScriptRunner::AnswerPicker()
 {
     const ScriptAction a = *m_colorAnswer;
     m_colorAnswer.reset();
-    WindowRef picker = OpenColorPicker();
+    WindowRef picker = GetColorPickerWindow();
     auto at = [&](SInt32 id) {
         const ControlID cid = {kColorPickerSignature, id};
         ControlRef c = nullptr;
