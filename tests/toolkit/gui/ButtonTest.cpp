@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PlatformWindowTest.h"
+#include "TestBundle.h"
 #include "tqxBevelButton.h"
 #include "tqxCheckBox.h"
 #include "tqxEditText.h"
@@ -481,6 +482,201 @@ TEST_F(ButtonTest, ANoHitButtonIgnoresClicks)
     headless::Click(m_window, CentreOf(button));
     RunCurrentEventLoop(0);
     EXPECT_EQ(CommandsWith(150).size(), 1u);
+}
+
+// Answers the picker once it shows, by raw input.
+void AnswerPickerWith(std::function<void(WindowRef)> act, bool* acted)
+{
+    headless::OnInputExhausted([act, acted] {
+        WindowRef picker = GetColorPickerWindow();
+        if (!*acted && picker) {
+            *acted = true;
+            act(picker);
+        }
+    });
+}
+
+Point CentreOfControl(ControlRef control)
+{
+    Rect r{};
+    GetControlBounds(control, &r);
+    return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)};
+}
+
+ControlRef PickerPart(WindowRef picker, SInt32 id)
+{
+    const ControlID cid = {kColorPickerSignature, id};
+    ControlRef control = nullptr;
+    GetControlByID(picker, &cid, &control);
+    return control;
+}
+
+void TypeIntoPicker(WindowRef picker, SInt32 id, const char* text)
+{
+    headless::Click(picker, CentreOfControl(PickerPart(picker, id)));
+    headless::KeyDown(picker, 'a', controlKey);
+    for (const char* c = text; *c; ++c)
+        headless::KeyDown(picker, UInt8(*c));
+}
+
+TEST_F(ButtonTest, SwatchClickPicksAColourOrIsCancelled)
+{
+    struct Case {
+        const char* what;
+        std::function<void(WindowRef)> answer;
+        RGBColor expected;
+        size_t commands;
+    };
+    const Case cases[] = {
+        {"OK after typing",
+         [](WindowRef p) {
+             TypeIntoPicker(p, kColorPickerRedFieldID, "10");
+             TypeIntoPicker(p, kColorPickerGreenFieldID, "20");
+             TypeIntoPicker(p, kColorPickerBlueFieldID, "30");
+             headless::Click(p, CentreOfControl(PickerPart(p, kColorPickerOKButtonID)));
+         },
+         {10 * 257, 20 * 257, 30 * 257}, 1},
+        {"Cancel after typing",
+         [](WindowRef p) {
+             TypeIntoPicker(p, kColorPickerRedFieldID, "99");
+             headless::Click(p, CentreOfControl(PickerPart(p, kColorPickerCancelButtonID)));
+         },
+         {0x1111, 0x2222, 0x3333}, 0},
+        {"Escape", [](WindowRef p) { headless::KeyDown(p, kEscapeCharCode); }, {0x1111, 0x2222, 0x3333}, 0},
+    };
+    ControlRef button = NewBevel(114);
+    for (const Case& c : cases) {
+        m_bevel.m_rgbColor = RGBColor{0x1111, 0x2222, 0x3333};
+        m_bevel.SetType(TQXBevelButton::kTypeColor);
+        m_commands.clear();
+        bool acted = false;
+        AnswerPickerWith(c.answer, &acted);
+        headless::Click(m_window, CentreOf(button));
+        RunCurrentEventLoop(0);
+        headless::OnInputExhausted(nullptr);
+        // The colour command is posted: it arrives on a later turn.
+        RunCurrentEventLoop(0);
+        EXPECT_TRUE(acted) << c.what;
+        EXPECT_EQ(m_bevel.m_rgbColor.red, c.expected.red) << c.what;
+        EXPECT_EQ(m_bevel.m_rgbColor.green, c.expected.green) << c.what;
+        EXPECT_EQ(m_bevel.m_rgbColor.blue, c.expected.blue) << c.what;
+        // One pick, one command: the handled hit sends no command of its own.
+        const std::vector<Command> commands = CommandsWith(114);
+        ASSERT_EQ(commands.size(), c.commands) << c.what;
+        if (c.commands)
+            EXPECT_EQ(commands[0].notify, TQXBevelButton::kNotifyColorChanged);
+        const std::vector<UInt32> pixels = DrawContent(button, Rect{0, 0, 16, 40});
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_EQ(pixels[0], 0xFF000000u | (UInt32(c.expected.red >> 8) << 16) | (UInt32(c.expected.green >> 8) << 8) |
+                                 UInt32(c.expected.blue >> 8))
+            << c.what;
+    }
+    // Without the picker bit a click on the swatch is an ordinary click.
+    m_bevel.m_uColorPickerType = 0;
+    m_commands.clear();
+    headless::Click(m_window, CentreOf(button));
+    RunCurrentEventLoop(0);
+    EXPECT_EQ(GetColorPickerWindow(), nullptr);
+    ASSERT_EQ(CommandsWith(114).size(), 1u);
+    EXPECT_EQ(CommandsWith(114)[0].notify, 0);
+}
+
+// A 3 x 2 picture with partial coverage: opaque red, half green, clear / blue
+// at a quarter, white, black.
+const std::vector<UInt32> kArt = {0xFFFF0000, 0x8000FF00, 0x00000000, 0x400000FF, 0xFFFFFFFF, 0xFF000000};
+
+PicHandle ArtPicture()
+{
+    const std::vector<UInt8> png = PngBytes(3, 2, kArt);
+    return QDCreatePictureFromPNG(png.data(), Size(png.size()));
+}
+
+TEST_F(ButtonTest, PicturesConvertToWorldsAndImages)
+{
+    PicHandle picture = ArtPicture();
+    ASSERT_NE(picture, nullptr);
+    GWorldPtr world = TQXBevelButton::PICTToGWorld(picture);
+    ASSERT_NE(world, nullptr);
+    PixMapHandle map = GetGWorldPixMap(world);
+    Rect bounds{};
+    GetPixBounds(map, &bounds);
+    EXPECT_EQ(bounds.right - bounds.left, 3);
+    EXPECT_EQ(bounds.bottom - bounds.top, 2);
+    for (int i = 0; i < 6; ++i) {
+        const UInt32 pixel = reinterpret_cast<const UInt32*>(GetPixBaseAddr(map) + (i / 3) * GetPixRowBytes(map))[i % 3];
+        EXPECT_EQ(pixel >> 24, kArt[size_t(i)] >> 24) << i;
+    }
+    DisposeGWorld(world);
+
+    CGImageRef image = TQXBevelButton::ConvertPICTToCGImage(picture);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(CGImageGetWidth(image), 3u);
+    EXPECT_EQ(CGImageGetHeight(image), 2u);
+    EXPECT_EQ(CGImageGetBitsPerPixel(image), 32u);
+    EXPECT_EQ(CGImageGetAlphaInfo(image), kCGImageAlphaFirst);
+    CGImageRelease(image);  // disposes the world behind it
+
+    EXPECT_EQ(TQXBevelButton::PICTToGWorld(nullptr), nullptr);
+    Handle junk = NewHandleClear(40);
+    EXPECT_EQ(TQXBevelButton::PICTToGWorld(reinterpret_cast<PicHandle>(junk)), nullptr);
+    EXPECT_EQ(TQXBevelButton::ConvertPICTToCGImage(reinterpret_cast<PicHandle>(junk)), nullptr);
+    DisposeHandle(junk);
+    KillPicture(picture);
+}
+
+TEST_F(ButtonTest, BundlePicturesAndIconsBecomeContent)
+{
+    TestBundle bundle;
+    bundle.WritePicture("Art.pct", 3, 2, kArt);
+    const std::vector<UInt8> png = PngBytes(2, 2, std::vector<UInt32>(4, 0xFF336699));
+    Handle element = nullptr;
+    ASSERT_EQ(PtrToHand(png.data(), &element, long(png.size())), noErr);
+    IconFamilyHandle family = NewIconFamily();
+    SetIconFamilyData(family, kPNGIconElementType, element);
+    bundle.Write("Swatch.icns", std::string(*reinterpret_cast<Handle>(family),
+                                            size_t(GetHandleSize(reinterpret_cast<Handle>(family)))));
+    DisposeHandle(element);
+    DisposeHandle(reinterpret_cast<Handle>(family));
+
+    ControlRef button = NewBevel(150);
+    ControlButtonContentInfo content{};
+
+    // The picture as a small icon: a suite whose 16 x 16 mask is the
+    // picture's coverage, the rest of the mask clear.
+    m_bevel.SetImage(CFSTR("Art"), bundle.Bundle(), nullptr);
+    GetBevelButtonContentInfo(button, &content);
+    ASSERT_EQ(content.contentType, kControlContentIconSuiteHandle);
+    Handle mask = nullptr;
+    ASSERT_EQ(GetIconFromSuite(&mask, content.u.iconSuite, kSmall8BitMask), noErr);
+    ASSERT_EQ(GetHandleSize(mask), 256);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(UInt8((*mask)[(i / 3) * 16 + i % 3]), kArt[size_t(i)] >> 24) << i;
+    EXPECT_EQ((*mask)[3], 0);
+    EXPECT_EQ((*mask)[255], 0);
+
+    m_bevel.SetIcon(CFSTR("Swatch"), bundle.Bundle(), nullptr);
+    GetBevelButtonContentInfo(button, &content);
+    EXPECT_EQ(content.contentType, kControlContentIconRef);
+    EXPECT_EQ(content.u.iconRef, m_bevel.m_tqxResource.GetIcon());
+
+    // Failures leave no content rather than a picture that is gone.
+    for (auto fail : {std::function<void()>([&] { m_bevel.SetImage(CFSTR("Absent"), bundle.Bundle(), nullptr); }),
+                      std::function<void()>([&] { m_bevel.SetIcon(CFSTR("Absent"), bundle.Bundle(), nullptr); })}) {
+        m_bevel.SetImage(SInt32(TQXBevelButton::kImageUp));
+        fail();
+        GetBevelButtonContentInfo(button, &content);
+        EXPECT_EQ(content.contentType, kControlContentTextOnly);
+        EXPECT_FALSE(m_bevel.m_tqxResource.IsValid());
+    }
+
+    PicHandle picture = ArtPicture();
+    m_bevel.SetImage(picture);
+    GetBevelButtonContentInfo(button, &content);
+    EXPECT_EQ(content.contentType, kControlContentPictHandle);
+    EXPECT_EQ(content.u.picture, picture);
+    ControlButtonContentInfo none{};
+    TQXBevelButton detached(nullptr);
+    EXPECT_EQ(detached.SetContentInfo(&none), paramErr);
 }
 
 }  // namespace
