@@ -17,6 +17,9 @@ public:
     SInt32 Serialize(EPIRECORD* record) override;
     SInt32 ParamInfo(EPIRECORD* record) override;
     SInt32 DoFilter(EPIRECORD* record) override;
+    SInt32 CreateSettingDialog(EPIRECORD* record) override;
+    SInt32 DialogNotify(EPIRECORD* record) override;
+    SInt32 DestroySettingDialog(EPIRECORD* record) override;
 
     // The one way into the renderer, for the host's render request and the
     // dialog's preview; progress and abort may be null.
