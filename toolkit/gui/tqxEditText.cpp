@@ -98,6 +98,16 @@ TQXEditText::TQXEditText(ControlRef refControl) : TQXControlImpl(refControl)
 
 TQXEditText::~TQXEditText()
 {
+    // A control that outlives its field must not call back into it: the
+    // callbacks find the field through the object property, which stays.
+    if (m_hctrl && IsValidControlHandle(m_hctrl)) {
+        ControlKeyFilterUPP uppNoFilter = nullptr;
+        ControlEditTextValidationUPP uppNoValidation = nullptr;
+        SetControlData(m_hctrl, kControlEntireControl, kControlEditTextKeyFilterTag, sizeof(uppNoFilter),
+                       &uppNoFilter);
+        SetControlData(m_hctrl, kControlEntireControl, kControlEditTextValidationProcTag, sizeof(uppNoValidation),
+                       &uppNoValidation);
+    }
     DisposeControlKeyFilterUPP(m_uppKeyFilter);
     DisposeControlEditTextValidationUPP(m_uppValidation);
 }

@@ -412,6 +412,28 @@ TEST_F(EditTextTest, AFieldWhoseControlIsDisposedIsDetachedAndHearsNoMoreWindowF
     EXPECT_TRUE(m_recorder->commands.empty());
 }
 
+TEST_F(EditTextTest, AControlThatOutlivesItsFieldTypesAndPastesWithoutIt)
+{
+    ControlRef control = NewFieldControl(kFieldA, 1);
+    {
+        TQXEditText field(nullptr);
+        field.Attach(control);
+        field.SetType(6, false);
+        field.SetSelection(0, -1);
+        RunCurrentEventLoop(0);
+        Type("a");
+        EXPECT_EQ("0", Text(control));
+    }
+    // Unfiltered and uncleaned now, and nothing reaches the window.
+    m_recorder->commands.clear();
+    Type("a");
+    headless::SetClipboardText("b c");
+    Key('v', controlKey);
+    // The "0" was still selected.
+    EXPECT_EQ("ab c", Text(control));
+    EXPECT_TRUE(m_recorder->commands.empty());
+}
+
 TEST_F(EditTextTest, ReadingANumberClampsAndRewritesOnlyWhenAskedToBeep)
 {
     struct Case {
