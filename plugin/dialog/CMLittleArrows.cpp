@@ -1,7 +1,6 @@
 #include "CMLittleArrows.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -22,8 +21,8 @@ void CMLittleArrows::SetEditControl(TQXEditText* pEdit, SInt32 nSmall, Boolean f
 
 Boolean CMLittleArrows::IncrementValueAndCommand()
 {
-    const SInt64 nValue = SInt64(GetValue()) + (m_nTrackPartCode == kControlUpButtonPart ? m_nIncrement : -SInt64(m_nIncrement));
-    SetValue(SInt32(std::clamp<SInt64>(nValue, INT32_MIN, INT32_MAX)));
+    const SInt64 nStep = m_nTrackPartCode == kControlUpButtonPart ? m_nIncrement : -SInt64(m_nIncrement);
+    SetValue(SInt32(std::clamp<SInt64>(SInt64(GetValue()) + nStep, INT32_MIN, INT32_MAX)));
 
     if (m_pEdit) {
         const double dNumber = GetNumber();
