@@ -19,6 +19,7 @@
 namespace {
 
 constexpr SInt32 kContrastField = 104;
+constexpr SInt32 kPane = 91;
 
 const epihost::PluginBundle& Bundle()
 {
@@ -57,7 +58,9 @@ void BM_PreviewUpdate(benchmark::State& state)
     session.Call(Bundle(), EPISEL_INIT_FIXED_PARAM);
     auto* settings = reinterpret_cast<FRACTAL_SETTINGS*>(session.Settings().Data());
     settings->dComplexity = double(state.range(0));
-    const double values[] = {137.0, 100, 0, 0, 0};
+    // Contrast 10: the digit typed makes it 105, still in range, so every
+    // update renders (an out-of-range field renders nothing).
+    const double values[] = {137.0, 10, 0, 0, 0};
     for (int i = 0; i < 5; ++i)
         session.SetParamValue(i, values[i]);
 
@@ -77,6 +80,20 @@ void BM_PreviewUpdate(benchmark::State& state)
     headless::Click(window, {SInt16((field.top + field.bottom) / 2), SInt16(field.right - 3)});
     RunCurrentEventLoop(0.05);
 
+    // The noise must change with the digit, or the figure times no render.
+    const Rect pane = ControlBounds(window, kPane);
+    const Point centre = {SInt16((pane.top + pane.bottom) / 2), SInt16((pane.left + pane.right) / 2)};
+    const UInt32 before = headless::PixelAt(window, centre.h, centre.v);
+    headless::KeyDown(window, '5');
+    RunUntilFlushed(window);
+    const UInt32 after = headless::PixelAt(window, centre.h, centre.v);
+    headless::KeyDown(window, 8);
+    RunCurrentEventLoop(0.05);
+    if (before == after) {
+        state.SkipWithError("typing did not change the preview");
+        return;
+    }
+
     for (auto _ : state) {
         headless::ClearFlushes();
         headless::KeyDown(window, '5');
@@ -85,7 +102,7 @@ void BM_PreviewUpdate(benchmark::State& state)
             break;
         }
         state.PauseTiming();
-        headless::KeyDown(window, 8);  // back to "100" for the next round
+        headless::KeyDown(window, 8);  // back to "10" for the next round
         RunCurrentEventLoop(0);
         RunCurrentEventLoop(0);
         state.ResumeTiming();
