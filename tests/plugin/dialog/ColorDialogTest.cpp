@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ColorDialog.h"
+#include "HeadlessInput.h"
 #include "PlatformWindowTest.h"
 #include "tqxSavers.h"
 
@@ -20,36 +21,11 @@ protected:
     }
 
     // Runs the call with `act` answering the picker once it shows.
-    Boolean Pick(UInt32& colour, std::function<void(WindowRef)> act)
+    static Boolean Pick(UInt32& colour, std::function<void()> act)
     {
-        bool acted = false;
-        headless::OnInputExhausted([&] {
-            WindowRef picker = GetColorPickerWindow();
-            if (!acted && picker) {
-                acted = true;
-                act(picker);
-            }
-        });
-        const Boolean result = ColorDialog(colour);
-        headless::OnInputExhausted(nullptr);
-        EXPECT_TRUE(acted);
+        Boolean result = false;
+        EXPECT_TRUE(input::WhenShown(true, [&] { result = ColorDialog(colour); }, act));
         return result;
-    }
-
-    static ControlRef Part(WindowRef picker, SInt32 id)
-    {
-        const ControlID cid = {kColorPickerSignature, id};
-        ControlRef control = nullptr;
-        GetControlByID(picker, &cid, &control);
-        return control;
-    }
-    static void ClickOn(WindowRef picker, SInt32 id) { headless::Click(picker, CentreOf(Part(picker, id))); }
-    static void TypeInto(WindowRef picker, SInt32 id, const std::string& text)
-    {
-        ClickOn(picker, id);
-        headless::KeyDown(picker, 'a', controlKey);
-        for (char c : text)
-            headless::KeyDown(picker, UInt8(c));
     }
 
     WindowRef m_window = nullptr;
@@ -69,29 +45,29 @@ TEST_F(ColorDialogTest, AcceptedColourComesBackPackedWithFullAlpha)
     };
     for (const Case& c : cases) {
         UInt32 colour = c.start;
-        const Boolean accepted = Pick(colour, [&](WindowRef picker) {
-            TypeInto(picker, kColorPickerRedFieldID, c.red);
-            TypeInto(picker, kColorPickerGreenFieldID, c.green);
-            TypeInto(picker, kColorPickerBlueFieldID, c.blue);
-            ClickOn(picker, kColorPickerOKButtonID);
+        const Boolean accepted = Pick(colour, [&] {
+            input::TypeIntoPicker(kColorPickerRedFieldID, c.red);
+            input::TypeIntoPicker(kColorPickerGreenFieldID, c.green);
+            input::TypeIntoPicker(kColorPickerBlueFieldID, c.blue);
+            input::ClickPickerPart(kColorPickerOKButtonID);
         });
         EXPECT_TRUE(accepted);
         EXPECT_EQ(colour, c.expected);
     }
     // OK without a change gives the starting colour back.
     UInt32 colour = 0x00ABCDEF;
-    EXPECT_TRUE(Pick(colour, [](WindowRef picker) { ClickOn(picker, kColorPickerOKButtonID); }));
+    EXPECT_TRUE(Pick(colour, [] { input::ClickPickerPart(kColorPickerOKButtonID); }));
     EXPECT_EQ(colour, 0xFFABCDEFu);
 }
 
 TEST_F(ColorDialogTest, CancelLeavesTheColour)
 {
-    for (auto cancel : {std::function<void(WindowRef)>([](WindowRef p) { ClickOn(p, kColorPickerCancelButtonID); }),
-                        std::function<void(WindowRef)>([](WindowRef p) { headless::KeyDown(p, kEscapeCharCode); })}) {
+    for (auto cancel : {std::function<void()>([] { input::ClickPickerPart(kColorPickerCancelButtonID); }),
+                        std::function<void()>([] { headless::KeyDown(GetColorPickerWindow(), kEscapeCharCode); })}) {
         UInt32 colour = 0x00112233;
-        EXPECT_FALSE(Pick(colour, [&](WindowRef picker) {
-            TypeInto(picker, kColorPickerRedFieldID, "9");
-            cancel(picker);
+        EXPECT_FALSE(Pick(colour, [&] {
+            input::TypeIntoPicker(kColorPickerRedFieldID, "9");
+            cancel();
         }));
         EXPECT_EQ(colour, 0x00112233u);
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessInput.h"
 #include "PlatformWindowTest.h"
 #include "TestBundle.h"
 #include "tqxBevelButton.h"
@@ -89,26 +90,13 @@ protected:
     // the user does next).
     void PressPopupAndThen(std::function<void()> act)
     {
-        bool opened = false;
-        headless::OnInputExhausted([&] {
-            if (!opened && headless::MenuItemLocation(1, nullptr, nullptr)) {
-                opened = true;
-                act();
-            }
-        });
-        headless::MouseDown(m_window, CentreOf(m_popup));
-        RunCurrentEventLoop(0);
-        headless::OnInputExhausted(nullptr);
-        EXPECT_TRUE(opened);
-    }
-
-    static void MoveToAndRelease(MenuItemIndex item)
-    {
-        WindowRef menuWindow = nullptr;
-        Point at = {0, 0};
-        ASSERT_TRUE(headless::MenuItemLocation(item, &menuWindow, &at));
-        headless::MouseMove(menuWindow, at);
-        headless::MouseUp(menuWindow, at);
+        EXPECT_TRUE(input::WhenShown(
+            false,
+            [&] {
+                headless::MouseDown(m_window, CentreOf(m_popup));
+                RunCurrentEventLoop(0);
+            },
+            act));
     }
 
     // The marks of the popup's items, 1 for checked.
@@ -143,7 +131,7 @@ TEST_F(ButtonTest, ChoosingItemThreeSetsValueThreeAndSendsOneCommand)
 {
     NewPopup(112, {"Cloud", "Turbulence", "Ring", "Annual Ring"});
     m_popup.SetCurSel(0);
-    PressPopupAndThen([] { MoveToAndRelease(3); });
+    PressPopupAndThen([] { input::ChooseMenuItem(3); });
     EXPECT_EQ(m_popup.GetValue(), 3);
     EXPECT_EQ(m_popup.GetCurSel(), 2);
     ASSERT_EQ(m_commands.size(), 1u);
@@ -209,7 +197,7 @@ TEST_F(ButtonTest, AChosenItemIsWrittenIntoTheCoupledField)
         NewField(116, "25");
         m_field.SetType(c.isDouble, 1000, 0, 0, false, static_cast<CFStringRef>(nullptr));
         m_popup.SetEditControl(&m_field, false, c.sendNotify);
-        PressPopupAndThen([] { MoveToAndRelease(3); });
+        PressPopupAndThen([] { input::ChooseMenuItem(3); });
         TQXString text;
         ASSERT_TRUE(m_field.GetText(text, true));
         EXPECT_EQ(Utf8(text), c.shown);
@@ -484,79 +472,46 @@ TEST_F(ButtonTest, ANoHitButtonIgnoresClicks)
     EXPECT_EQ(CommandsWith(150).size(), 1u);
 }
 
-// Answers the picker once it shows, by raw input.
-void AnswerPickerWith(std::function<void(WindowRef)> act, bool* acted)
-{
-    headless::OnInputExhausted([act, acted] {
-        WindowRef picker = GetColorPickerWindow();
-        if (!*acted && picker) {
-            *acted = true;
-            act(picker);
-        }
-    });
-}
-
-Point CentreOfControl(ControlRef control)
-{
-    Rect r{};
-    GetControlBounds(control, &r);
-    return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)};
-}
-
-ControlRef PickerPart(WindowRef picker, SInt32 id)
-{
-    const ControlID cid = {kColorPickerSignature, id};
-    ControlRef control = nullptr;
-    GetControlByID(picker, &cid, &control);
-    return control;
-}
-
-void TypeIntoPicker(WindowRef picker, SInt32 id, const char* text)
-{
-    headless::Click(picker, CentreOfControl(PickerPart(picker, id)));
-    headless::KeyDown(picker, 'a', controlKey);
-    for (const char* c = text; *c; ++c)
-        headless::KeyDown(picker, UInt8(*c));
-}
-
 TEST_F(ButtonTest, SwatchClickPicksAColourOrIsCancelled)
 {
     struct Case {
         const char* what;
-        std::function<void(WindowRef)> answer;
+        std::function<void()> answer;
         RGBColor expected;
         size_t commands;
     };
     const Case cases[] = {
         {"OK after typing",
-         [](WindowRef p) {
-             TypeIntoPicker(p, kColorPickerRedFieldID, "10");
-             TypeIntoPicker(p, kColorPickerGreenFieldID, "20");
-             TypeIntoPicker(p, kColorPickerBlueFieldID, "30");
-             headless::Click(p, CentreOfControl(PickerPart(p, kColorPickerOKButtonID)));
+         [] {
+             input::TypeIntoPicker(kColorPickerRedFieldID, "10");
+             input::TypeIntoPicker(kColorPickerGreenFieldID, "20");
+             input::TypeIntoPicker(kColorPickerBlueFieldID, "30");
+             input::ClickPickerPart(kColorPickerOKButtonID);
          },
          {10 * 257, 20 * 257, 30 * 257}, 1},
         {"Cancel after typing",
-         [](WindowRef p) {
-             TypeIntoPicker(p, kColorPickerRedFieldID, "99");
-             headless::Click(p, CentreOfControl(PickerPart(p, kColorPickerCancelButtonID)));
+         [] {
+             input::TypeIntoPicker(kColorPickerRedFieldID, "99");
+             input::ClickPickerPart(kColorPickerCancelButtonID);
          },
          {0x1111, 0x2222, 0x3333}, 0},
-        {"Escape", [](WindowRef p) { headless::KeyDown(p, kEscapeCharCode); }, {0x1111, 0x2222, 0x3333}, 0},
+        {"Escape", [] { headless::KeyDown(GetColorPickerWindow(), kEscapeCharCode); }, {0x1111, 0x2222, 0x3333}, 0},
     };
     ControlRef button = NewBevel(114);
     for (const Case& c : cases) {
         m_bevel.m_rgbColor = RGBColor{0x1111, 0x2222, 0x3333};
         m_bevel.SetType(TQXBevelButton::kTypeColor);
         m_commands.clear();
-        bool acted = false;
-        AnswerPickerWith(c.answer, &acted);
-        headless::Click(m_window, CentreOf(button));
-        RunCurrentEventLoop(0);
-        headless::OnInputExhausted(nullptr);
+        EXPECT_TRUE(input::WhenShown(
+            true,
+            [&] {
+                headless::Click(m_window, CentreOf(button));
+                RunCurrentEventLoop(0);
+            },
+            c.answer))
+            << c.what;
         // The colour command is posted: it arrives on a later turn.
         RunCurrentEventLoop(0);
-        EXPECT_TRUE(acted) << c.what;
         EXPECT_EQ(m_bevel.m_rgbColor.red, c.expected.red) << c.what;
         EXPECT_EQ(m_bevel.m_rgbColor.green, c.expected.green) << c.what;
         EXPECT_EQ(m_bevel.m_rgbColor.blue, c.expected.blue) << c.what;
