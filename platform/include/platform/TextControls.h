@@ -97,7 +97,9 @@ struct ControlEditTextSelectionRec {
 };
 
 // A single-line field that takes the focus (part kControlEditTextPart) on
-// click and Tab. Typing: the key filter first, then Backspace, Delete,
+// click and Tab (Tab selects the whole text). A click places the caret, a
+// drag selects, shift-click extends, a double click (within 0.5 s at the
+// same place) selects a word and a triple click everything. Typing: the key filter first, then Backspace, Delete,
 // Left, Right, Home, End (with shift they extend the selection) or, for a
 // printable character, insertion over the selection; other control
 // characters are never typed. Focused, it performs the commands

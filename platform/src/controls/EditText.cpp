@@ -2,6 +2,7 @@
 // selection, typed into through the key filter, edited by the standard edit
 // commands on the process clipboard, clicked and dragged to select.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "controls/ControlText.h"
@@ -24,6 +25,9 @@ struct EditTextState : ControlKindState {
     Boolean singleLine = true;
     bool password = false;
     SInt32 scroll = 0;  // pixels of text hidden left of the text area
+    EventTime lastPress = -1;  // for double and triple clicks
+    SInt16 lastPressH = 0;
+    int presses = 0;
 
     size_t SelStart() const { return std::min(anchor, caret); }
     size_t SelEnd() const { return std::max(anchor, caret); }
@@ -333,15 +337,51 @@ size_t IndexAt(ControlRef c, SInt16 h)
     return text::BoundaryAt(l.offsets, h - l.origin);
 }
 
-// A press places the caret (shift extends the selection to it); dragging
-// moves the selection's free end with the mouse.
+constexpr EventTime kDoubleClickTime = 0.5;
+constexpr SInt16 kDoubleClickSlop = 4;
+
+bool IsWordUnit(UniChar u)
+{
+    return u != ' ' && u != '\t';
+}
+
+// The run of word characters around a boundary: "12.5" of "12.5 px".
+void SelectWordAt(EditTextState& s, size_t at)
+{
+    size_t start = at, end = at;
+    while (start > 0 && IsWordUnit(s.text[start - 1]))
+        --start;
+    while (end < s.text.size() && IsWordUnit(s.text[end]))
+        ++end;
+    s.Select(start, end);
+}
+
+// A press places the caret (shift extends the selection to it), a second
+// press soon after at the same place selects the word, a third the whole
+// text; dragging after a single press moves the selection's free end.
 void EditTrack(ControlRef c, EventRef event)
 {
     Point where = {0, 0};
     UInt32 modifiers = 0;
     GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof(where), nullptr, &where);
     GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof(modifiers), nullptr, &modifiers);
-    MoveCaret(*StateOf(c), IndexAt(c, where.h), (modifiers & shiftKey) != 0);
+    {
+        EditTextState& s = *StateOf(c);
+        const EventTime now = GetCurrentEventTime();
+        const bool again = !(modifiers & shiftKey) && s.lastPress >= 0 && now - s.lastPress <= kDoubleClickTime &&
+                           std::abs(where.h - s.lastPressH) <= kDoubleClickSlop;
+        s.presses = again ? s.presses + 1 : 1;
+        s.lastPress = now;
+        s.lastPressH = where.h;
+        const size_t at = IndexAt(c, where.h);
+        if (s.presses == 2)
+            SelectWordAt(s, at);
+        else if (s.presses >= 3)
+            s.Select(0, s.text.size());
+        else
+            MoveCaret(s, at, (modifiers & shiftKey) != 0);
+    }
+    const bool dragSelects = StateOf(c)->presses == 1;
     Redraw(c);
     CGrafPtr port = GetWindowPort(c->window);
     for (;;) {
@@ -351,7 +391,7 @@ void EditTrack(ControlRef c, EventRef event)
             break;
         EditTextState& s = *StateOf(c);
         const size_t at = IndexAt(c, where.h);
-        if (at != s.caret) {
+        if (dragSelects && at != s.caret) {
             MoveCaret(s, at, true);
             Redraw(c);
         }

@@ -271,6 +271,30 @@ TEST_F(EditTextTest, ADragSelectsAndShiftClickExtends)
     EXPECT_EQ((std::pair<int, int>{0, 0}), SelOf(field));
 }
 
+TEST_F(EditTextTest, ADoubleClickSelectsAWordAndATripleClickTheWholeText)
+{
+    ControlRef field = Field(kFieldRect, "12.5 px");
+    const SInt16 v = CentreOf(field).v, onNumber = SInt16(kFieldRect.left + 12);
+    struct Case {
+        std::vector<EventTime> presses;  // times of presses at the same place
+        SInt16 h;
+        std::pair<int, int> sel;
+    };
+    const Case cases[] = {
+        {{0.0, 0.2}, onNumber, {0, 4}},
+        {{0.0, 0.2, 0.4}, onNumber, {0, 7}},
+        {{0.0, 0.7}, onNumber, {1, 1}},  // too slow: two single clicks
+        {{0.0, 0.2}, SInt16(kFieldRect.right - 10), {5, 7}},  // after the text: the last word
+    };
+    for (const Case& c : cases) {
+        const EventTime start = headless::Now() + 5;
+        for (EventTime t : c.presses)
+            headless::Click(m_window, Point{v, c.h}, 0, start + t);
+        RunCurrentEventLoop(start + c.presses.back() + 0.01 - headless::Now());
+        EXPECT_EQ(c.sel, SelOf(field)) << c.presses.size() << " presses at " << c.h;
+    }
+}
+
 TEST_F(EditTextTest, AClickPutsTheCaretAtTheNearestBoundary)
 {
     ControlRef field = Field(kFieldRect, "WWWW");

@@ -74,10 +74,12 @@ protected:
         RunCurrentEventLoop(0);
     }
 
+    // A second after the last input, so that clicks at one place stay single
+    // clicks.
     void ClickAt(Point where, UInt32 modifiers = 0)
     {
-        headless::Click(m_window, where, modifiers);
-        RunCurrentEventLoop(0);
+        headless::Click(m_window, where, modifiers, headless::Now() + 1);
+        RunCurrentEventLoop(1.01);
     }
 
     ControlRef Focus()
