@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "controls/Control.h"
+#include "controls/DrawingState.h"
 #include "platform/Appearance.h"
 #include "platform/Buttons.h"
 #include "platform/MacMemory.h"
@@ -118,12 +119,7 @@ void DrawTitle(ControlRef c)
 
 void BevelDraw(ControlRef c)
 {
-    RGBColor fore, back;
-    GetForeColor(&fore);
-    GetBackColor(&back);
-    PenState pen;
-    GetPenState(&pen);
-    PenNormal();
+    SavedDrawingState saved;
 
     const Rect& r = c->bounds;
     const bool pressed = c->hilite == kControlButtonPart || c->value != 0;
@@ -155,10 +151,6 @@ void BevelDraw(ControlRef c)
     SetClip(clip);
     DisposeRgn(limited);
     DisposeRgn(clip);
-
-    RGBForeColor(&fore);
-    RGBBackColor(&back);
-    SetPenState(&pen);
 }
 
 const ControlDef kBevelDef = [] {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "controls/Control.h"
+#include "controls/DrawingState.h"
 #include "events/EventTarget.h"
 #include "menus/Menu.h"
 #include "menus/MenuTracking.h"
@@ -78,12 +79,7 @@ void DrawArrows(const Rect& box)
 void PopupDraw(ControlRef c)
 {
     PopupState* state = StateOf(c);
-    RGBColor fore, back;
-    GetForeColor(&fore);
-    GetBackColor(&back);
-    PenState pen;
-    GetPenState(&pen);
-    PenNormal();
+    SavedDrawingState saved;
 
     const bool live = IsControlEnabled(c) && IsControlActive(c);
     if (state && state->titleWidth > 0 && c->title) {
@@ -108,9 +104,6 @@ void PopupDraw(ControlRef c)
         DrawTextIn(text, textBox, teFlushLeft);
         CFRelease(text);
     }
-    RGBForeColor(&fore);
-    RGBBackColor(&back);
-    SetPenState(&pen);
 }
 
 // Field by field, so the def stays right as the table of kind behaviour grows.

@@ -59,6 +59,12 @@ bool FindCommand(MenuRef menu, MenuCommand command, UInt32& remaining, std::set<
     return false;
 }
 
+// The status for an item that is not there: the menu's fault or the index's.
+OSStatus NoItem(MenuRef menu)
+{
+    return IsLiveMenu(menu) ? menuItemNotFoundErr : menuInvalidErr;
+}
+
 }  // namespace
 
 OpaqueMenuRef::~OpaqueMenuRef()
@@ -205,7 +211,7 @@ OSStatus SetMenuItemTextWithCFString(MenuRef inMenu, MenuItemIndex inItem, CFStr
 {
     MenuItem* item = ItemOf(inMenu, inItem);
     if (!item)
-        return IsLiveMenu(inMenu) ? menuItemNotFoundErr : menuInvalidErr;
+        return NoItem(inMenu);
     CFStringRef old = item->text;
     item->text = inString ? CFStringCreateCopy(nullptr, inString) : CFSTR("");
     if (old)
@@ -220,7 +226,7 @@ OSStatus CopyMenuItemTextAsCFString(MenuRef inMenu, MenuItemIndex inItem, CFStri
     *outString = nullptr;
     const MenuItem* item = ItemOf(inMenu, inItem);
     if (!item)
-        return IsLiveMenu(inMenu) ? menuItemNotFoundErr : menuInvalidErr;
+        return NoItem(inMenu);
     *outString = CFStringCreateCopy(nullptr, item->text);
     return *outString ? noErr : memFullErr;
 }
@@ -229,7 +235,7 @@ OSStatus GetMenuItemAttributes(MenuRef inMenu, MenuItemIndex inItem, MenuItemAtt
 {
     const MenuItem* item = ItemOf(inMenu, inItem);
     if (!item || !outAttributes)
-        return !IsLiveMenu(inMenu) ? menuInvalidErr : !item ? menuItemNotFoundErr : paramErr;
+        return item ? paramErr : NoItem(inMenu);
     *outAttributes = item->attributes;
     return noErr;
 }
@@ -239,7 +245,7 @@ OSStatus ChangeMenuItemAttributes(MenuRef inMenu, MenuItemIndex inItem, MenuItem
 {
     MenuItem* item = ItemOf(inMenu, inItem);
     if (!item)
-        return IsLiveMenu(inMenu) ? menuItemNotFoundErr : menuInvalidErr;
+        return NoItem(inMenu);
     item->attributes = (item->attributes | inSetTheseAttributes) & ~inClearTheseAttributes;
     return noErr;
 }
@@ -248,7 +254,7 @@ OSStatus SetMenuItemCommandID(MenuRef inMenu, MenuItemIndex inItem, MenuCommand 
 {
     MenuItem* item = ItemOf(inMenu, inItem);
     if (!item)
-        return IsLiveMenu(inMenu) ? menuItemNotFoundErr : menuInvalidErr;
+        return NoItem(inMenu);
     item->command = inCommandID;
     return noErr;
 }
@@ -257,7 +263,7 @@ OSStatus GetMenuItemCommandID(MenuRef inMenu, MenuItemIndex inItem, MenuCommand*
 {
     const MenuItem* item = ItemOf(inMenu, inItem);
     if (!item || !outCommandID)
-        return !IsLiveMenu(inMenu) ? menuInvalidErr : !item ? menuItemNotFoundErr : paramErr;
+        return item ? paramErr : NoItem(inMenu);
     *outCommandID = item->command;
     return noErr;
 }
@@ -323,7 +329,7 @@ OSStatus SetMenuItemHierarchicalMenu(MenuRef inMenu, MenuItemIndex inItem, MenuR
 {
     MenuItem* item = ItemOf(inMenu, inItem);
     if (!item)
-        return IsLiveMenu(inMenu) ? menuItemNotFoundErr : menuInvalidErr;
+        return NoItem(inMenu);
     if (inHierMenu && !IsLiveMenu(inHierMenu))
         return menuInvalidErr;
     if (inHierMenu == inMenu)
@@ -344,7 +350,7 @@ OSStatus GetMenuItemHierarchicalMenu(MenuRef inMenu, MenuItemIndex inItem, MenuR
     *outHierMenu = nullptr;
     const MenuItem* item = ItemOf(inMenu, inItem);
     if (!item)
-        return IsLiveMenu(inMenu) ? menuItemNotFoundErr : menuInvalidErr;
+        return NoItem(inMenu);
     *outHierMenu = IsLiveMenu(item->submenu) ? item->submenu : nullptr;
     return noErr;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "controls/DrawingState.h"
 #include "menus/Menu.h"
 #include "menus/MenuTracking.h"
 #include "platform/Appearance.h"
@@ -129,28 +130,25 @@ void DrawItem(const OpenMenu& open, MenuItemIndex index)
         DrawSubmenuArrow(r);
 }
 
-void DrawOpenMenu(const OpenMenu& open)
+void PaintMenu(const OpenMenu& open, const Rect& all)
 {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(GetWindowPort(open.window));
-    RGBColor fore, back;
-    GetForeColor(&fore);
-    GetBackColor(&back);
-    PenState pen;
-    GetPenState(&pen);
-    PenNormal();
-    Rect all;
-    GetPortBounds(GetWindowPort(open.window), &all);
+    SavedDrawingState saved;
     RGBForeColor(&kMenuBack);
     PaintRect(&all);
     for (MenuItemIndex i = 1; i <= open.menu->items.size(); ++i)
         DrawItem(open, i);
     RGBForeColor(&kMenuFrame);
     FrameRect(&all);
-    RGBForeColor(&fore);
-    RGBBackColor(&back);
-    SetPenState(&pen);
+}
+
+void DrawOpenMenu(const OpenMenu& open)
+{
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(GetWindowPort(open.window));
+    Rect all;
+    GetPortBounds(GetWindowPort(open.window), &all);
+    PaintMenu(open, all);
     SetPort(saved);
     ValidWindowRect(open.window, &all);
 }

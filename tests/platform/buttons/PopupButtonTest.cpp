@@ -65,15 +65,6 @@ protected:
         EXPECT_TRUE(opened);
     }
 
-    static void MoveToAndRelease(MenuItemIndex item)
-    {
-        WindowRef menuWindow = nullptr;
-        Point at = {0, 0};
-        ASSERT_TRUE(headless::MenuItemLocation(item, &menuWindow, &at));
-        headless::MouseMove(menuWindow, at);
-        headless::MouseUp(menuWindow, at);
-    }
-
     WindowRef m_window = nullptr;
     ControlRef m_popup = nullptr;
     std::vector<SInt32> m_commands;  // the control's value at each command
@@ -87,7 +78,7 @@ TEST_F(PopupButtonTest, ChoosingItemThreeSetsValueThreeAndSendsOneCommand)
     PressPopupAndThen([&] {
         EXPECT_EQ(kControlMenuPart, GetControlHilite(m_popup)) << "pressed while its menu is open";
         EXPECT_TRUE(headless::WriteScreenPNG(PicturePath("popup-open.png")));
-        MoveToAndRelease(3);
+        ReleaseOnMenuItem(3);
     });
     EXPECT_EQ(3, GetControl32BitValue(m_popup));
     EXPECT_EQ((std::vector<SInt32>{3}), m_hits) << "one hit, after the value was taken";
@@ -106,7 +97,7 @@ TEST_F(PopupButtonTest, NoChoiceLeavesTheValueAndSendsNothing)
         std::function<void()> act;
     };
     const Case cases[] = {
-        {"released on a disabled item", [] { MoveToAndRelease(4); }},
+        {"released on a disabled item", [] { ReleaseOnMenuItem(4); }},
         {"released back on the button", [this] { headless::MouseUp(m_window, CentreOf(m_popup)); }},
         {"released far off", [this] { headless::MouseUp(m_window, Point{150, 250}); }},
     };
@@ -136,7 +127,7 @@ TEST_F(PopupButtonTest, TheMenuIsTheControlsOwnAndCanBeReplaced)
     EXPECT_EQ(2, GetControl32BitMaximum(m_popup)) << "the maximum follows the new menu's items";
     ReleaseMenu(other);
 
-    PressPopupAndThen([] { MoveToAndRelease(2); });
+    PressPopupAndThen([] { ReleaseOnMenuItem(2); });
     EXPECT_EQ(2, GetControl32BitValue(m_popup));
     EXPECT_EQ((std::vector<SInt32>{2}), m_commands);
 

@@ -57,16 +57,6 @@ protected:
         EXPECT_TRUE(done) << "the menu never opened";
     }
 
-    // Moves to item n of the open menu and lets go there.
-    static void ReleaseOn(MenuItemIndex item)
-    {
-        WindowRef menuWindow = nullptr;
-        Point at = {0, 0};
-        ASSERT_TRUE(headless::MenuItemLocation(item, &menuWindow, &at));
-        headless::MouseMove(menuWindow, at);
-        headless::MouseUp(menuWindow, at);
-    }
-
     WindowRef m_window = nullptr;
     MenuRef m_menu = nullptr;
     SInt16 m_popUpItem = 0;
@@ -83,15 +73,15 @@ TEST_F(PopUpMenuSelectTest, TheItemReleasedOnIsChosen)
         SInt32 result;
     };
     const Case cases[] = {
-        {"released on item 2", [] { ReleaseOn(2); }, (40 << 16) | 2},
-        {"released on item 4", [] { ReleaseOn(4); }, (40 << 16) | 4},
+        {"released on item 2", [] { ReleaseOnMenuItem(2); }, (40 << 16) | 2},
+        {"released on item 4", [] { ReleaseOnMenuItem(4); }, (40 << 16) | 4},
         {"dragged over 3, released on 1",
          [] {
              WindowRef w = nullptr;
              Point p3 = {0, 0};
              headless::MenuItemLocation(3, &w, &p3);
              headless::MouseMove(w, p3);
-             ReleaseOn(1);
+             ReleaseOnMenuItem(1);
          },
          (40 << 16) | 1},
         {"released outside the menu", [this] { headless::MouseUp(m_window, Point{190, 290}); }, 0},
@@ -110,10 +100,10 @@ TEST_F(PopUpMenuSelectTest, DisabledItemsSeparatorsAndADisabledMenuChooseNothing
     DisableMenuItem(m_menu, 2);
     AppendMenuItemTextWithCFString(m_menu, CFSTR("-"), 0, 0, nullptr);
     m_results.clear();
-    PressAndThen(Point{20, 30}, [] { ReleaseOn(2); });
-    PressAndThen(Point{20, 30}, [] { ReleaseOn(5); });
+    PressAndThen(Point{20, 30}, [] { ReleaseOnMenuItem(2); });
+    PressAndThen(Point{20, 30}, [] { ReleaseOnMenuItem(5); });
     DisableMenuItem(m_menu, 0);
-    PressAndThen(Point{20, 30}, [] { ReleaseOn(1); });
+    PressAndThen(Point{20, 30}, [] { ReleaseOnMenuItem(1); });
     EXPECT_EQ((std::vector<SInt32>{0, 0, 0}), m_results);
 }
 
@@ -133,7 +123,7 @@ TEST_F(PopUpMenuSelectTest, TheAskedItemOpensAtThePoint)
         EXPECT_GT(global.v, content.top + 100);
         EXPECT_LT(global.v, content.top + 100 + 20);
         EXPECT_EQ(content.left + 40, menuBounds.left);
-        ReleaseOn(3);
+        ReleaseOnMenuItem(3);
     });
     EXPECT_EQ((std::vector<SInt32>{(40 << 16) | 3}), m_results);
 }
@@ -168,6 +158,6 @@ TEST_F(PopUpMenuSelectTest, ASubmenuOpensBesideItsItemAndReportsItsOwnID)
     EXPECT_EQ((std::vector<SInt32>{(41 << 16) | 2}), m_results);
 
     m_results.clear();
-    PressAndThen(Point{20, 30}, [] { ReleaseOn(3); });
+    PressAndThen(Point{20, 30}, [] { ReleaseOnMenuItem(3); });
     EXPECT_EQ((std::vector<SInt32>{0}), m_results) << "an item that holds a submenu is not chosen itself";
 }
