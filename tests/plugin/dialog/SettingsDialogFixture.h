@@ -14,6 +14,8 @@
 #include "HostSession.h"
 #include "PluginBundle.h"
 #include "platform/Carbon.h"
+#include "platform/Buttons.h"
+#include "platform/ColorPicker.h"
 #include "platform/Headless.h"
 #include "platform/TextControls.h"
 
@@ -152,6 +154,53 @@ protected:
         Click(id);
         headless::KeyDown(window, 'a', controlKey);
         Type(text);
+    }
+
+    // Presses popup id and releases on its item (1-based) once the menu is open.
+    void Choose(SInt32 id, int item)
+    {
+        headless::MouseDown(window, Centre(id));
+        headless::OnInputExhausted([item] {
+            headless::OnInputExhausted(nullptr);
+            WindowRef menu = nullptr;
+            Point where = {0, 0};
+            if (headless::MenuItemLocation(MenuItemIndex(item), &menu, &where)) {
+                headless::MouseMove(menu, where);
+                headless::MouseUp(menu, where);
+            }
+        });
+        Turn();
+    }
+
+    // Clicks the colour swatch and answers the picker with these bytes, or
+    // cancels it.
+    void PickColour(int red, int green, int blue, bool ok = true)
+    {
+        headless::Click(window, Centre(kColor));
+        headless::OnInputExhausted([=] {
+            headless::OnInputExhausted(nullptr);
+            WindowRef picker = GetColorPickerWindow();
+            if (!picker)
+                return;
+            auto centre = [picker](SInt32 id) {
+                const ControlID cid = {kColorPickerSignature, id};
+                ControlRef control = nullptr;
+                GetControlByID(picker, &cid, &control);
+                Rect r = {0, 0, 0, 0};
+                GetControlBounds(control, &r);
+                return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)};
+            };
+            const int bytes[3] = {red, green, blue};
+            const SInt32 fields[3] = {kColorPickerRedFieldID, kColorPickerGreenFieldID, kColorPickerBlueFieldID};
+            for (int i = 0; i < 3; ++i) {
+                headless::Click(picker, centre(fields[i]));
+                headless::KeyDown(picker, 'a', controlKey);
+                for (char c : std::to_string(bytes[i]))
+                    headless::KeyDown(picker, UInt8(c));
+            }
+            headless::Click(picker, centre(ok ? kColorPickerOKButtonID : kColorPickerCancelButtonID));
+        });
+        Turn();
     }
 
     std::string Text(SInt32 id)

@@ -141,6 +141,9 @@ TEST_F(SettingsDialogTest, PreviewOffShowsGreyAndAsksForNoImage)
     for (SInt32 id : {kRefresh, kZoomIn, kZoomOut})
         EXPECT_FALSE(IsControlEnabled(Control(id))) << id;
     EXPECT_EQ(Count(Proc::RequestComposite), 0u);
+    // The zoom buttons are disabled: a click zooms nothing.
+    Click(kZoomIn);
+    Click(kZoomOut);
     EXPECT_EQ(Count(Proc::DrawToPort), 0u);
     // Grey inside a one-pixel black frame.
     EXPECT_EQ(PanePixel(0, 0), 0xFF000000u);
@@ -247,6 +250,87 @@ TEST_F(SettingsDialogTest, LiveReturnSendsTheValueAndMovesTheFocusOn)
     EXPECT_EQ(session.ParamValue(1), 250.0);
     // The next field in the window's focus order.
     EXPECT_EQ(Focus(), Control(kBrightness));
+    EXPECT_EQ(Count(Proc::SettingsChanged), 0u);
+}
+
+TEST_F(SettingsDialogTest, EachAnimatableFieldSendsItsOwnIndex)
+{
+    struct Case {
+        SInt32 id;
+        const char* typed;
+        SInt32 index;
+        double value;
+    };
+    const Case cases[] = {
+        {kTime, "12.5", 0, 12.5},
+        {kBrightness, "-20", 2, -20.0},
+        {kOffsetX, "-300", 3, -300.0},
+        {kOffsetY, "75.5", 4, 75.5},
+    };
+    Open();
+    for (const Case& c : cases) {
+        Replace(c.id, c.typed);
+        ClearCalls();
+        Key(kReturn);
+        const std::vector<DialogCall> sent = Calls(Proc::SetValue);
+        ASSERT_FALSE(sent.empty()) << c.id;
+        EXPECT_EQ(sent[0].index, c.index) << c.id;
+        EXPECT_EQ(sent[0].value, c.value) << c.id;
+        EXPECT_EQ(session.ParamValue(c.index), c.value) << c.id;
+    }
+}
+
+TEST_F(SettingsDialogTest, ArrowsStepTheFieldAndThePreviewFollows)
+{
+    host.SetCompositeImage(&MakeComposite(64, 48));
+    Open();
+    ClearCalls();
+    Click(Arrow(kContrastArrows, true));
+    EXPECT_EQ(Text(kContrast), "101");
+    EXPECT_GE(Count(Proc::DrawToPort), 1u);
+    // Stepping is typing: nothing goes to the host until it is confirmed.
+    EXPECT_EQ(Count(Proc::SetValue), 0u);
+    EXPECT_EQ(Focus(), Control(kContrast));
+    Key(kReturn);
+    ASSERT_GE(Count(Proc::SetValue), 1u);
+    EXPECT_EQ(Calls(Proc::SetValue)[0].value, 101.0);
+}
+
+TEST_F(SettingsDialogTest, MenusWriteAtOnceInBothModes)
+{
+    for (UInt32 flags : {0u, UInt32(EPIDIALOG_APPLY_ON_OK)}) {
+        host.SetCompositeImage(&MakeComposite(64, 48));
+        Open(flags);
+        ClearCalls();
+        Choose(kComposite, 11);
+        EXPECT_EQ(Settings().nComposite, 11) << flags;
+        EXPECT_EQ(Count(Proc::SettingsChanged), 1u) << flags;
+        EXPECT_GE(Count(Proc::DrawToPort), 1u) << flags;
+        Choose(kFractalType, 4);
+        EXPECT_EQ(Settings().nFractalType, 4) << flags;
+        EXPECT_EQ(GetControl32BitValue(Control(kFractalType)), 4) << flags;
+        EXPECT_EQ(Count(Proc::SettingsChanged), 2u) << flags;
+        host.Close();
+        SetSettings(kFractalSettingsDefaults);
+    }
+}
+
+TEST_F(SettingsDialogTest, AChosenColourIsStoredAndShown)
+{
+    host.SetCompositeImage(&MakeComposite(64, 48));
+    Open();
+    ClearCalls();
+    PickColour(0, 128, 255);
+    // 0x00BBGGRR: blue 0xFF, green 0x80, red 0.
+    EXPECT_EQ(Settings().uColor, 0x00FF8000u);
+    EXPECT_EQ(Count(Proc::SettingsChanged), 1u);
+    EXPECT_GE(Count(Proc::DrawToPort), 1u);
+    const Point c = Centre(kColor);
+    EXPECT_EQ(Pixel(c.h, c.v), 0xFF0080FFu);
+
+    ClearCalls();
+    PickColour(255, 0, 0, false);
+    EXPECT_EQ(Settings().uColor, 0x00FF8000u);
     EXPECT_EQ(Count(Proc::SettingsChanged), 0u);
 }
 
