@@ -4,6 +4,8 @@
 // under the mouse, and the two ways a window ends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -389,6 +391,45 @@ TEST_F(WindowTest, DestroyEndsFullScreenModeFirst)
     EXPECT_EQ(window.m_hwnd, nullptr);
     EXPECT_FALSE(IsValidWindowPtr(screen));
     EXPECT_TRUE(IsWindowVisible(floating));
+}
+
+// Names a framework bundle of the application; null names none.
+class FrameworkWindow : public TQXWindowImplT<TQXWindowBase> {
+public:
+    explicit FrameworkWindow(CFStringRef name) : m_name(name) {}
+    using TQXWindowImplT::GetBundle;
+
+protected:
+    CFStringRef GetBundleName() override { return m_name; }
+
+private:
+    CFStringRef m_name;
+};
+
+TEST_F(WindowTest, TheFrameworkBundleIsLookedUpOnce)
+{
+    CFURLRef frameworks = CFBundleCopyPrivateFrameworksURL(CFBundleGetMainBundle());
+    ASSERT_NE(frameworks, nullptr);
+    char path[1024];
+    ASSERT_TRUE(CFURLGetFileSystemRepresentation(frameworks, true, reinterpret_cast<UInt8*>(path), sizeof(path)));
+    CFRelease(frameworks);
+    const std::filesystem::path dir = std::filesystem::path(path) / "WindowTestCommon.plugin";
+    std::filesystem::create_directories(dir / "Contents");
+    std::ofstream(dir / "Contents" / "Info.json") << "{ \"CFBundleIdentifier\": \"org.fractalnoise.test.window\" }";
+
+    FrameworkWindow none(nullptr);
+    EXPECT_EQ(none.GetBundle(), nullptr);
+    FrameworkWindow named(CFSTR("WindowTestCommon.plugin"));
+    CFBundleRef bundle = named.GetBundle();
+    EXPECT_NE(bundle, nullptr);
+    // Found once: the bundle stays the window's even when the folder goes.
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (std::filesystem::is_empty(path, ec))
+        std::filesystem::remove(path, ec);
+    EXPECT_EQ(named.GetBundle(), bundle);
+    FrameworkWindow gone(CFSTR("WindowTestAbsent.plugin"));
+    EXPECT_EQ(gone.GetBundle(), nullptr);
 }
 
 }  // namespace
