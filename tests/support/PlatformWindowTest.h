@@ -59,16 +59,6 @@ protected:
         return Centre(r);
     }
 
-    // Moves onto item n of the menu open now and lets go there.
-    static void ReleaseOnMenuItem(MenuItemIndex item)
-    {
-        WindowRef menuWindow = nullptr;
-        Point at = {0, 0};
-        ASSERT_TRUE(headless::MenuItemLocation(item, &menuWindow, &at)) << item;
-        headless::MouseMove(menuWindow, at);
-        headless::MouseUp(menuWindow, at);
-    }
-
     // Where test pictures go: the build tree, so a person can look at them.
     static std::string PicturePath(const std::string& name) { return std::string(FN_BINARY_DIR) + "/" + name; }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessInput.h"
 #include "PlatformWindowTest.h"
 
 namespace {
@@ -52,17 +53,13 @@ protected:
     // Presses the popup; once its menu shows, `act` queues what the user does.
     void PressPopupAndThen(std::function<void()> act)
     {
-        bool opened = false;
-        headless::OnInputExhausted([&] {
-            if (!opened && headless::MenuItemLocation(1, nullptr, nullptr)) {
-                opened = true;
-                act();
-            }
-        });
-        headless::MouseDown(m_window, CentreOf(m_popup));
-        RunCurrentEventLoop(0);
-        headless::OnInputExhausted(nullptr);
-        EXPECT_TRUE(opened);
+        EXPECT_TRUE(input::WhenShown(
+            false,
+            [&] {
+                headless::MouseDown(m_window, CentreOf(m_popup));
+                RunCurrentEventLoop(0);
+            },
+            act));
     }
 
     WindowRef m_window = nullptr;
@@ -78,7 +75,7 @@ TEST_F(PopupButtonTest, ChoosingItemThreeSetsValueThreeAndSendsOneCommand)
     PressPopupAndThen([&] {
         EXPECT_EQ(kControlMenuPart, GetControlHilite(m_popup)) << "pressed while its menu is open";
         EXPECT_TRUE(headless::WriteScreenPNG(PicturePath("popup-open.png")));
-        ReleaseOnMenuItem(3);
+        input::ChooseMenuItem(3);
     });
     EXPECT_EQ(3, GetControl32BitValue(m_popup));
     EXPECT_EQ((std::vector<SInt32>{3}), m_hits) << "one hit, after the value was taken";
@@ -97,7 +94,7 @@ TEST_F(PopupButtonTest, NoChoiceLeavesTheValueAndSendsNothing)
         std::function<void()> act;
     };
     const Case cases[] = {
-        {"released on a disabled item", [] { ReleaseOnMenuItem(4); }},
+        {"released on a disabled item", [] { input::ChooseMenuItem(4); }},
         {"released back on the button", [this] { headless::MouseUp(m_window, CentreOf(m_popup)); }},
         {"released far off", [this] { headless::MouseUp(m_window, Point{150, 250}); }},
     };
@@ -127,7 +124,7 @@ TEST_F(PopupButtonTest, TheMenuIsTheControlsOwnAndCanBeReplaced)
     EXPECT_EQ(2, GetControl32BitMaximum(m_popup)) << "the maximum follows the new menu's items";
     ReleaseMenu(other);
 
-    PressPopupAndThen([] { ReleaseOnMenuItem(2); });
+    PressPopupAndThen([] { input::ChooseMenuItem(2); });
     EXPECT_EQ(2, GetControl32BitValue(m_popup));
     EXPECT_EQ((std::vector<SInt32>{2}), m_commands);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessInput.h"
 #include "PlatformWindowTest.h"
 
 namespace {
@@ -52,18 +53,14 @@ protected:
     // up, and is not asked again.
     void PickWith(std::function<void(WindowRef)> act)
     {
-        bool acted = false;
-        headless::OnInputExhausted([&] {
-            WindowRef picker = GetColorPickerWindow();
-            if (!acted && picker) {
-                acted = true;
-                act(picker);
-            }
-        });
-        headless::Click(m_window, CentreOf(m_swatch));
-        RunCurrentEventLoop(0);
-        headless::OnInputExhausted(nullptr);
-        EXPECT_TRUE(acted) << "the picker never showed";
+        EXPECT_TRUE(input::WhenShown(
+            true,
+            [&] {
+                headless::Click(m_window, CentreOf(m_swatch));
+                RunCurrentEventLoop(0);
+            },
+            [&] { act(GetColorPickerWindow()); }))
+            << "the picker never showed";
         EXPECT_TRUE(m_answer.called);
         EXPECT_EQ(nullptr, GetColorPickerWindow()) << "closed once answered";
     }
@@ -75,17 +72,6 @@ protected:
         GetControlByID(picker, &cid, &control);
         EXPECT_NE(nullptr, control) << id;
         return control;
-    }
-
-    static void ClickOn(WindowRef picker, SInt32 id) { headless::Click(picker, CentreOf(Part(picker, id))); }
-
-    // Click into the field, select all, type.
-    static void TypeInto(WindowRef picker, SInt32 id, const std::string& text)
-    {
-        ClickOn(picker, id);
-        headless::KeyDown(picker, 'a', controlKey);
-        for (char c : text)
-            headless::KeyDown(picker, UInt8(c));
     }
 
     // A point of the plane, local to the picker window.
@@ -121,14 +107,14 @@ TEST_F(ColorPickerTest, TypedBytesAreTheColourOnOK)
         CFRelease(title);
         EXPECT_EQ(picker, GetUserFocusWindow());
 
-        TypeInto(picker, kColorPickerRedFieldID, "255");
-        TypeInto(picker, kColorPickerGreenFieldID, "128");
-        TypeInto(picker, kColorPickerBlueFieldID, "0");
+        input::TypeIntoPicker(kColorPickerRedFieldID, "255");
+        input::TypeIntoPicker(kColorPickerGreenFieldID, "128");
+        input::TypeIntoPicker(kColorPickerBlueFieldID, "0");
         // Look at it before answering, over the window that opened it.
-        headless::OnInputExhausted([picker] {
+        headless::OnInputExhausted([] {
             EXPECT_TRUE(headless::WriteScreenPNG(PicturePath("color-picker.png")));
             headless::OnInputExhausted(nullptr);
-            ClickOn(picker, kColorPickerOKButtonID);
+            input::ClickPickerPart(kColorPickerOKButtonID);
         });
     });
     EXPECT_TRUE(m_answer.accepted);
@@ -144,9 +130,19 @@ TEST_F(ColorPickerTest, TheKeysAndButtonsThatAnswer)
         bool accepted;
     };
     const Case cases[] = {
-        {"Cancel clicked", [](WindowRef w) { TypeInto(w, kColorPickerRedFieldID, "9"); ClickOn(w, kColorPickerCancelButtonID); }, false},
-        {"Escape", [](WindowRef w) { TypeInto(w, kColorPickerRedFieldID, "9"); headless::KeyDown(w, kEscapeCharCode); }, false},
-        {"OK untouched", [](WindowRef w) { ClickOn(w, kColorPickerOKButtonID); }, true},
+        {"Cancel clicked",
+         [](WindowRef) {
+             input::TypeIntoPicker(kColorPickerRedFieldID, "9");
+             input::ClickPickerPart(kColorPickerCancelButtonID);
+         },
+         false},
+        {"Escape",
+         [](WindowRef w) {
+             input::TypeIntoPicker(kColorPickerRedFieldID, "9");
+             headless::KeyDown(w, kEscapeCharCode);
+         },
+         false},
+        {"OK untouched", [](WindowRef) { input::ClickPickerPart(kColorPickerOKButtonID); }, true},
         {"Return untouched", [](WindowRef w) { headless::KeyDown(w, kReturnCharCode); }, true},
         {"Enter untouched", [](WindowRef w) { headless::KeyDown(w, kEnterCharCode); }, true},
         {"the input runs out", [](WindowRef) {}, false},
@@ -183,9 +179,9 @@ TEST_F(ColorPickerTest, ThePlanePicksWhereItIsClickedAndDragged)
             headless::MouseDown(picker, InPlane(picker, 10, 10));
             headless::MouseMove(picker, InPlane(picker, 60, 120));
             headless::MouseUp(picker, at);
-            headless::OnInputExhausted([picker] {
+            headless::OnInputExhausted([] {
                 headless::OnInputExhausted(nullptr);
-                ClickOn(picker, kColorPickerOKButtonID);
+                input::ClickPickerPart(kColorPickerOKButtonID);
             });
         });
         EXPECT_TRUE(m_answer.accepted);
@@ -198,8 +194,8 @@ TEST_F(ColorPickerTest, FieldsTakeBytesOnlyAndTheOriginalComesBack)
     PickWith([&](WindowRef picker) {
         // Letters and a fourth digit are refused with a beep; 300 counts as
         // 255, which the field shows once it is left.
-        TypeInto(picker, kColorPickerRedFieldID, "3x001");
-        TypeInto(picker, kColorPickerGreenFieldID, "17");
+        input::TypeIntoPicker(kColorPickerRedFieldID, "3x001");
+        input::TypeIntoPicker(kColorPickerGreenFieldID, "17");
         headless::OnInputExhausted([picker] {
             headless::OnInputExhausted(nullptr);
             EXPECT_EQ(2, headless::Beeps());
@@ -208,16 +204,16 @@ TEST_F(ColorPickerTest, FieldsTakeBytesOnlyAndTheOriginalComesBack)
                            nullptr);
             EXPECT_EQ("255", Utf8(text));
             CFRelease(text);
-            ClickOn(picker, kColorPickerOKButtonID);
+            input::ClickPickerPart(kColorPickerOKButtonID);
         });
     });
     // Once changed, every component is its byte times 257.
     EXPECT_EQ((std::vector<UInt16>{0xFFFF, 17 * 257, 0xFEFE}), Components(m_answer.color));
 
-    PickWith([&](WindowRef picker) {
-        TypeInto(picker, kColorPickerBlueFieldID, "1");
-        ClickOn(picker, kColorPickerOldSwatchID);
-        ClickOn(picker, kColorPickerOKButtonID);
+    PickWith([](WindowRef) {
+        input::TypeIntoPicker(kColorPickerBlueFieldID, "1");
+        input::ClickPickerPart(kColorPickerOldSwatchID);
+        input::ClickPickerPart(kColorPickerOKButtonID);
     });
     EXPECT_EQ(Components(m_start), Components(m_answer.color)) << "the original swatch restores it exactly";
 }
@@ -227,9 +223,9 @@ TEST_F(ColorPickerTest, OtherWindowsTakeNoInputWhileItIsOpen)
     Rect bounds = {60, 20, 80, 120};
     ControlRef box = nullptr;
     ASSERT_EQ(noErr, CreateCheckBoxControl(m_window, &bounds, CFSTR("Invert"), 0, true, &box));
-    PickWith([&](WindowRef picker) {
+    PickWith([&](WindowRef) {
         headless::Click(m_window, CentreOf(box));
-        ClickOn(picker, kColorPickerCancelButtonID);
+        input::ClickPickerPart(kColorPickerCancelButtonID);
     });
     EXPECT_EQ(0, GetControl32BitValue(box));
     EXPECT_EQ(1, headless::Beeps());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessInput.h"
 #include "PlatformWindowTest.h"
 
 namespace {
@@ -43,18 +44,14 @@ protected:
     // what the user does there.
     void PressAndThen(Point where, std::function<void()> act)
     {
-        bool done = false;
-        headless::OnInputExhausted([&] {
-            WindowRef menuWindow = nullptr;
-            if (!done && headless::MenuItemLocation(1, &menuWindow, nullptr)) {
-                done = true;
-                act();
-            }
-        });
-        headless::MouseDown(m_window, where);
-        RunCurrentEventLoop(0);
-        headless::OnInputExhausted(nullptr);
-        EXPECT_TRUE(done) << "the menu never opened";
+        EXPECT_TRUE(input::WhenShown(
+            false,
+            [&] {
+                headless::MouseDown(m_window, where);
+                RunCurrentEventLoop(0);
+            },
+            act))
+            << "the menu never opened";
     }
 
     WindowRef m_window = nullptr;
@@ -73,15 +70,15 @@ TEST_F(PopUpMenuSelectTest, TheItemReleasedOnIsChosen)
         SInt32 result;
     };
     const Case cases[] = {
-        {"released on item 2", [] { ReleaseOnMenuItem(2); }, (40 << 16) | 2},
-        {"released on item 4", [] { ReleaseOnMenuItem(4); }, (40 << 16) | 4},
+        {"released on item 2", [] { input::ChooseMenuItem(2); }, (40 << 16) | 2},
+        {"released on item 4", [] { input::ChooseMenuItem(4); }, (40 << 16) | 4},
         {"dragged over 3, released on 1",
          [] {
              WindowRef w = nullptr;
              Point p3 = {0, 0};
              headless::MenuItemLocation(3, &w, &p3);
              headless::MouseMove(w, p3);
-             ReleaseOnMenuItem(1);
+             input::ChooseMenuItem(1);
          },
          (40 << 16) | 1},
         {"released outside the menu", [this] { headless::MouseUp(m_window, Point{190, 290}); }, 0},
@@ -100,10 +97,10 @@ TEST_F(PopUpMenuSelectTest, DisabledItemsSeparatorsAndADisabledMenuChooseNothing
     DisableMenuItem(m_menu, 2);
     AppendMenuItemTextWithCFString(m_menu, CFSTR("-"), 0, 0, nullptr);
     m_results.clear();
-    PressAndThen(Point{20, 30}, [] { ReleaseOnMenuItem(2); });
-    PressAndThen(Point{20, 30}, [] { ReleaseOnMenuItem(5); });
+    PressAndThen(Point{20, 30}, [] { input::ChooseMenuItem(2); });
+    PressAndThen(Point{20, 30}, [] { input::ChooseMenuItem(5); });
     DisableMenuItem(m_menu, 0);
-    PressAndThen(Point{20, 30}, [] { ReleaseOnMenuItem(1); });
+    PressAndThen(Point{20, 30}, [] { input::ChooseMenuItem(1); });
     EXPECT_EQ((std::vector<SInt32>{0, 0, 0}), m_results);
 }
 
@@ -123,7 +120,7 @@ TEST_F(PopUpMenuSelectTest, TheAskedItemOpensAtThePoint)
         EXPECT_GT(global.v, content.top + 100);
         EXPECT_LT(global.v, content.top + 100 + 20);
         EXPECT_EQ(content.left + 40, menuBounds.left);
-        ReleaseOnMenuItem(3);
+        input::ChooseMenuItem(3);
     });
     EXPECT_EQ((std::vector<SInt32>{(40 << 16) | 3}), m_results);
 }
@@ -158,6 +155,6 @@ TEST_F(PopUpMenuSelectTest, ASubmenuOpensBesideItsItemAndReportsItsOwnID)
     EXPECT_EQ((std::vector<SInt32>{(41 << 16) | 2}), m_results);
 
     m_results.clear();
-    PressAndThen(Point{20, 30}, [] { ReleaseOnMenuItem(3); });
+    PressAndThen(Point{20, 30}, [] { input::ChooseMenuItem(3); });
     EXPECT_EQ((std::vector<SInt32>{0}), m_results) << "an item that holds a submenu is not chosen itself";
 }
