@@ -70,7 +70,7 @@ inline void InvokeControlEditTextValidationUPP(ControlRef theControl, ControlEdi
     upp(theControl);
 }
 
-// Part 0 data of the field:
+// The field's data (any part):
 //   'cfst' CFStringRef: setting copies the string (selection to its end);
 //          reading gives a copy the caller releases.
 //   'sele' ControlEditTextSelectionRec, in UTF-16 units; an end of -1 or past
