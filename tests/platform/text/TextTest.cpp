@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "TextSupport.h"
 
 namespace {
@@ -159,6 +162,61 @@ TEST_F(TextTest, TheSameTextGivesTheSamePixelsAndCopyModeRepaintsItsBox)
     MoveTo(5, 70);
     DrawString(Pascal("Contrast").data());
     EXPECT_FALSE(SamePixels(first, second, All(first)));
+}
+
+// FNV-1a over the window's pixels.
+UInt64 PixelHash(WindowRef window, const Rect& area)
+{
+    UInt64 hash = 1469598103934665603ull;
+    for (SInt16 v = area.top; v < area.bottom; ++v)
+        for (SInt16 h = area.left; h < area.right; ++h) {
+            hash ^= headless::PixelAt(window, h, v);
+            hash *= 1099511628211ull;
+        }
+    return hash;
+}
+
+UInt64 DrawSampleAndHash(WindowRef window)
+{
+    SetPort(GetWindowPort(window));
+    TextSize(11);
+    MoveTo(4, 20);
+    DrawString(Pascal("Offset X -240.0 px").data());
+    TextFace(bold);
+    TextSize(15);
+    MoveTo(4, 50);
+    DrawString(Pascal("Annual Ring").data());
+    Rect all;
+    GetPortBounds(GetWindowPort(window), &all);
+    return PixelHash(window, all);
+}
+
+TEST_F(TextTest, AnotherProcessDrawsTheSameTextToTheSamePixels)
+{
+    // The child starts with nothing loaded or cached, as a new run does.
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        headless::Reset();
+        const UInt64 hash = DrawSampleAndHash(WhiteWindow());
+        const ssize_t written = write(fds[1], &hash, sizeof(hash));
+        _exit(written == sizeof(hash) ? 0 : 1);
+    }
+    close(fds[1]);
+    UInt64 theirs = 0;
+    const ssize_t got = read(fds[0], &theirs, sizeof(theirs));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(ssize_t(sizeof(theirs)), got);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    WindowRef window = WhiteWindow();
+    const UInt64 ours = DrawSampleAndHash(window);
+    EXPECT_FALSE(InkIn(window, All(window), kWhite).Empty());
+    EXPECT_EQ(ours, theirs);
 }
 
 TEST_F(TextTest, TextStaysInsideTheClip)
