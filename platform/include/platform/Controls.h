@@ -94,7 +94,9 @@ OSStatus GetRootControl(WindowRef inWindow, ControlRef* outControl);
 OSStatus CreatePushButtonControl(WindowRef window, const Rect* boundsRect, CFStringRef title, ControlRef* outControl);
 OSStatus CreateCheckBoxControl(WindowRef window, const Rect* boundsRect, CFStringRef title, SInt32 initialValue,
                                Boolean autoToggle, ControlRef* outControl);
-// A push-button bevel; picture content and menus come with the button kinds.
+// A push bevel, or a toggling one with behavior 0x0100; content, when given,
+// is a ControlButtonContentInfo (Buttons.h). Thickness and the menu
+// arguments are accepted and not used: bevel buttons have no menus here.
 OSStatus CreateBevelButtonControl(WindowRef window, const Rect* boundsRect, CFStringRef title, SInt16 thickness,
                                   UInt16 behavior, const void* content, SInt16 menuID, UInt16 menuBehavior,
                                   UInt16 menuPlacement, ControlRef* outControl);
