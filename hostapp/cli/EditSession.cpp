@@ -7,6 +7,7 @@
 #include "PngFile.h"
 #include "SettingsSupport.h"
 #include "platform/Events.h"
+#include "platform/Windows.h"
 
 namespace epihost::cli {
 
@@ -51,10 +52,15 @@ void EditSession::SetHandleBytes(const std::vector<uint8_t>& bytes)
 bool EditSession::Open(UInt32 flags)
 {
     m_flags = flags;
-    if (m_dialog.Open(flags))
-        return true;
-    m_dialog.Close();
-    return false;
+    WindowRef window = static_cast<WindowRef>(m_dialog.Open(flags));
+    if (!window) {
+        m_dialog.Close();
+        return false;
+    }
+    // Presenting the dialog is the host's part: shown and in front.
+    ShowWindow(window);
+    SelectWindow(window);
+    return true;
 }
 
 bool EditSession::Confirm()

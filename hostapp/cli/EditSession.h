@@ -27,8 +27,9 @@ public:
     EditSession(PluginHost& host, Offscreen* composite, EditLog* log, std::optional<std::filesystem::path> out);
     ~EditSession();
 
-    // Selector 5 with the dialog flags; false when the plug-in made no window
-    // (its dialog object is destroyed again then).
+    // Selector 5 with the dialog flags, then the window shown and brought to
+    // the front; false when the plug-in made no window (its dialog object is
+    // destroyed again then).
     bool Open(UInt32 flags);
     void* Window() const { return m_dialog.Window(); }
     bool IsOpen() const { return m_dialog.IsOpen(); }
