@@ -87,7 +87,13 @@ TEST_F(PreviewPane, TheFirstImageIsFittedAndCentred)
         {4800, 3600, {0, 0, 480, 360, 60, 45}},
     };
     for (const Case& c : cases) {
+        headless::ClearCursorHistory();
         OpenWith(MakeComposite(c.w, c.h));
+        // The watch while the image is taken in, then the arrow again.
+        const std::vector<std::string>& cursors = headless::CursorHistory();
+        const auto watch = std::find(cursors.begin(), cursors.end(), "watch");
+        EXPECT_NE(watch, cursors.end());
+        EXPECT_NE(std::find(watch, cursors.end(), "arrow"), cursors.end());
         const Placement p = LastDraw();
         EXPECT_EQ(p.x, c.expected.x) << c.w << "x" << c.h;
         EXPECT_EQ(p.y, c.expected.y) << c.w << "x" << c.h;
@@ -307,4 +313,36 @@ TEST_F(PreviewPane, PixelsAreTheHostsRenderOverTheScaledImageOnWhite)
         host.Close();
         ClearCalls();
     }
+}
+
+TEST_F(PreviewPane, AnOlderHostsImageIsScaledByNearestPixel)
+{
+    // Without the host's scaling (interface 183), the delivered 32-bit image
+    // is taken byte for byte and scaled by nearest pixel: 800 x 600 at 50 %
+    // takes every second column and row.
+    session.SetOffscreenVersion(kOffscreenVersionLegacy);
+    FRACTAL_SETTINGS s = Settings();
+    s.nComposite = 11;
+    s.nOpacity = 60;
+    SetSettings(s);
+    Offscreen& composite = MakeComposite(800, 600);
+    OpenWith(composite);
+    EXPECT_EQ(session.Calls().Count(Proc::StretchArea), 0u);
+
+    Offscreen& expected = session.CreateOffscreen(400, 300, 32);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            expected.Set(x, y, composite.Get(2 * x, 2 * y));
+    EPIRECORD& record = session.Record();
+    record.hDstOffscreen = expected.Obj();
+    record.rcRender = {0, 0, 400, 300};
+    record.dScale = 0.5;
+    record.nOriginX = record.nOriginY = 0;
+    ASSERT_EQ(session.Call(bundle, EPISEL_DO_FILTER), 0);
+    int mismatches = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (PanePixel(40 + x, 30 + y) != OverWhite(expected.Get(x, y)) && ++mismatches <= 5)
+                ADD_FAILURE() << "at " << x << "," << y;
+    EXPECT_EQ(mismatches, 0);
 }
