@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "EditSessionFixture.h"
+#include "PngFile.h"
 
 using nlohmann::json;
 
@@ -238,6 +239,25 @@ TEST_F(EditProgram, TheHostsStateAndItsAnswersReachTheDialog)
         if (c.check)
             c.check(State("s.json"));
     }
+}
+
+TEST_F(EditProgram, TheWindowShowsTheCompositeImageInThePreview)
+{
+    // With no noise drawn (opacity 0) the preview is the host's image, drawn
+    // through DrawToPort into the pane's offscreen and from there into the
+    // window that save-window writes.
+    const ProgramResult r = Edit("host update opacity=0\nwait 0.1\nstate s.json\nsave-window w.png\ncancel\n",
+                                 {"--background", "#00C040"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(Calls(Log(), "DrawToPort").empty());
+    const json pane = Control(State("s.json"), 91);
+    ASSERT_FALSE(pane.is_null());
+    const int x = (pane["bounds"][0].get<int>() + pane["bounds"][2].get<int>()) / 2;
+    const int y = (pane["bounds"][1].get<int>() + pane["bounds"][3].get<int>()) / 2;
+    const epihost::cli::PngImage png = epihost::cli::ReadPng(dir / "w.png");
+    ASSERT_LT(size_t(y * png.width + x) * 4 + 3, png.rgba.size());
+    const uint16_t* p = &png.rgba[size_t(y * png.width + x) * 4];
+    EXPECT_EQ(std::vector<uint16_t>(p, p + 4), (std::vector<uint16_t>{0x00, 0xC0, 0x40, 0xFF}));
 }
 
 TEST_F(EditProgram, MalformedScriptsAndAMissingDisplayStopBeforeTheDialogOpens)
