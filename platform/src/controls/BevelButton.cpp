@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "controls/Control.h"
+#include "controls/ControlText.h"
 #include "controls/DrawingState.h"
 #include "platform/Appearance.h"
 #include "platform/Buttons.h"
@@ -22,8 +23,6 @@ const RGBColor kLight = {0xF4F4, 0xF4F4, 0xF4F4};
 const RGBColor kShade = {0xB0B0, 0xB0B0, 0xB0B0};
 const RGBColor kFrame = {0x0000, 0x0000, 0x0000};
 const RGBColor kDisabledFrame = {0x8080, 0x8080, 0x8080};
-const RGBColor kText = {0x1A1A, 0x1A1A, 0x1A1A};
-const RGBColor kDisabledText = {0x9999, 0x9999, 0x9999};
 
 struct BevelState : ControlKindState {
     ~BevelState() override { Forget(); }
@@ -104,17 +103,13 @@ bool DrawContent(ControlRef c, const ControlButtonContentInfo& content, bool pre
     }
 }
 
-void DrawTitle(ControlRef c)
+void DrawTitle(ControlRef c, bool pressed)
 {
-    if (!c->title || CFStringGetLength(c->title) == 0)
-        return;
-    Point size = {0, 0};
-    GetThemeTextDimensions(c->title, kThemeSystemFont, kThemeStateActive, false, &size, nullptr);
     Rect box = c->bounds;
     InsetRect(&box, 3, 0);
-    box.top = SInt16(box.top + std::max(0, (box.bottom - box.top - size.v) / 2));
-    RGBForeColor(IsControlEnabled(c) && IsControlActive(c) ? &kText : &kDisabledText);
-    DrawThemeTextBox(c->title, kThemeSystemFont, kThemeStateActive, false, &box, teCenter, nullptr);
+    DrawControlTitle(c, box,
+                     ControlTextLookOf(c, pressed ? kThemeTextColorBevelButtonPressed : kThemeTextColorBevelButtonActive,
+                                       kThemeTextColorBevelButtonInactive, teCenter));
 }
 
 void BevelDraw(ControlRef c)
@@ -147,7 +142,7 @@ void BevelDraw(ControlRef c)
     SectRgn(limited, clip, limited);
     SetClip(limited);
     if (!state || !DrawContent(c, state->content, pressed))
-        DrawTitle(c);
+        DrawTitle(c, pressed);
     SetClip(clip);
     DisposeRgn(limited);
     DisposeRgn(clip);

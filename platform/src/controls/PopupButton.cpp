@@ -5,10 +5,12 @@
 #include <algorithm>
 
 #include "controls/Control.h"
+#include "controls/ControlText.h"
 #include "controls/DrawingState.h"
 #include "events/EventTarget.h"
 #include "menus/Menu.h"
 #include "menus/MenuTracking.h"
+#include "text/TextRaster.h"
 #include "platform/Appearance.h"
 #include "platform/Buttons.h"
 #include "windows/Window.h"
@@ -55,13 +57,6 @@ ControlPartCode PopupHitTest(ControlRef c, Point where)
     return PtInRect(where, &box) ? kControlMenuPart : kControlNoPart;
 }
 
-void DrawTextIn(CFStringRef text, Rect box, SInt16 just)
-{
-    Point size = {0, 0};
-    GetThemeTextDimensions(text, kThemeSystemFont, kThemeStateActive, false, &size, nullptr);
-    box.top = SInt16(box.top + std::max(0, (box.bottom - box.top - size.v) / 2));
-    DrawThemeTextBox(text, kThemeSystemFont, kThemeStateActive, false, &box, just, nullptr);
-}
 
 void DrawArrows(const Rect& box)
 {
@@ -81,12 +76,12 @@ void PopupDraw(ControlRef c)
     PopupState* state = StateOf(c);
     SavedDrawingState saved;
 
-    const bool live = IsControlEnabled(c) && IsControlActive(c);
-    if (state && state->titleWidth > 0 && c->title) {
+    const bool live = IsControlLive(c);
+    if (state && state->titleWidth > 0) {
         Rect titleBox = c->bounds;
         titleBox.right = SInt16(BoxOf(c).left - 6);
-        RGBForeColor(live ? &kText : &kDisabledText);
-        DrawTextIn(c->title, titleBox, teFlushRight);
+        DrawControlTitle(c, titleBox,
+                         ControlTextLookOf(c, kThemeTextColorDialogActive, kThemeTextColorDialogInactive, teFlushRight));
     }
     const Rect box = BoxOf(c);
     RGBForeColor(c->hilite == kControlMenuPart ? &kBoxPressed : &kBoxFill);
@@ -100,8 +95,13 @@ void PopupDraw(ControlRef c)
 
     CFStringRef text = nullptr;
     if (state && CopyMenuItemTextAsCFString(state->menu, MenuItemIndex(c->value), &text) == noErr && text) {
-        Rect textBox = {box.top, SInt16(box.left + 8), box.bottom, SInt16(box.right - kArrowWidth - 4)};
-        DrawTextIn(text, textBox, teFlushLeft);
+        const Rect textBox = {box.top, SInt16(box.left + 8), box.bottom, SInt16(box.right - kArrowWidth - 4)};
+        ControlTextLook look = ControlTextLookOf(c, kThemeTextColorPopupButtonActive,
+                                                 kThemeTextColorPopupButtonInactive, teFlushLeft);
+        // The justification is the title's; the chosen item always starts at
+        // the left of the box.
+        look.just = teFlushLeft;
+        DrawControlTextLine(c, text::UnitsOf(text), textBox, look);
         CFRelease(text);
     }
 }
