@@ -257,11 +257,18 @@ TEST_F(DialogNibTest, PictureOfTheWindow)
     const std::string path = std::string(FN_BINARY_DIR) + "/DialogSettings.png";
     ASSERT_TRUE(headless::WritePNG(m_window.m_hwnd, path));
     std::printf("window picture: %s\n", path.c_str());
-    // The pane is a user pane and draws nothing of its own; its group and
-    // the window around it do.
-    Rect pane{};
-    GetControlBounds(m_window.GetControlByID(91), &pane);
-    EXPECT_NE(headless::PixelAt(m_window.m_hwnd, pane.left + 5, pane.top - 12), 0u);
+    // Every label is drawn: each static text's box holds dark pixels.
+    for (const Entry& e : AllControls()) {
+        if (KindOf(e.control) != kControlKindStaticText)
+            continue;
+        Rect box{};
+        GetControlBounds(e.control, &box);
+        int dark = 0;
+        for (SInt16 v = box.top; v < box.bottom; ++v)
+            for (SInt16 h = box.left; h < box.right; ++h)
+                dark += ((headless::PixelAt(m_window.m_hwnd, h, v) >> 16) & 0xFF) < 0x80;
+        EXPECT_GT(dark, 0) << "label at " << box.left << "," << box.top;
+    }
 }
 
 }  // namespace
