@@ -451,57 +451,49 @@ OSStatus CMFractalNoiseSettings::HandleEditEsc(UInt32 uCommandID, ControlRef, SI
     return noErr;
 }
 
-OSStatus CMFractalNoiseSettings::OnChangeFractalType(UInt32, ControlRef, SInt32)
+template <class Store>
+void CMFractalNoiseSettings::StoreAtOnce(Store store)
 {
     PIHandle handle(&m_epiRecord, m_epiRecord.hSettings, 0);
-    auto* settings = static_cast<FRACTAL_SETTINGS*>(handle.Lock());
-    settings->nFractalType = GetControl32BitValue(m_popupFractalType);
+    store(*static_cast<FRACTAL_SETTINGS*>(handle.Lock()));
     m_epiRecord.pParamProcs->SettingsChanged(m_epiRecord.hSettings);
     UpdatePreview();
+}
+
+OSStatus CMFractalNoiseSettings::OnChangeFractalType(UInt32, ControlRef, SInt32)
+{
+    StoreAtOnce([this](FRACTAL_SETTINGS& s) { s.nFractalType = GetControl32BitValue(m_popupFractalType); });
     return noErr;
 }
 
 OSStatus CMFractalNoiseSettings::OnCheckReverse(UInt32, ControlRef, SInt32)
 {
-    PIHandle handle(&m_epiRecord, m_epiRecord.hSettings, 0);
-    auto* settings = static_cast<FRACTAL_SETTINGS*>(handle.Lock());
-    settings->nInvert = m_checkInvert.GetCheck();
-    m_epiRecord.pParamProcs->SettingsChanged(m_epiRecord.hSettings);
-    UpdatePreview();
+    StoreAtOnce([this](FRACTAL_SETTINGS& s) { s.nInvert = m_checkInvert.GetCheck(); });
     return noErr;
 }
 
 OSStatus CMFractalNoiseSettings::HandleChangeCompositeMode(UInt32, ControlRef, SInt32)
 {
-    PIHandle handle(&m_epiRecord, m_epiRecord.hSettings, 0);
-    auto* settings = static_cast<FRACTAL_SETTINGS*>(handle.Lock());
-    settings->nComposite = GetControl32BitValue(m_popupComposite);
-    m_epiRecord.pParamProcs->SettingsChanged(m_epiRecord.hSettings);
-    UpdatePreview();
+    StoreAtOnce([this](FRACTAL_SETTINGS& s) { s.nComposite = GetControl32BitValue(m_popupComposite); });
     return noErr;
 }
 
 OSStatus CMFractalNoiseSettings::OnCheckUsePers(UInt32, ControlRef, SInt32)
 {
-    PIHandle handle(&m_epiRecord, m_epiRecord.hSettings, 0);
-    auto* settings = static_cast<FRACTAL_SETTINGS*>(handle.Lock());
-    settings->nPerspective = m_checkPerspective.GetCheck();
-    EnablePerspective(settings->nPerspective != 0);
-    m_epiRecord.pParamProcs->SettingsChanged(m_epiRecord.hSettings);
-    UpdatePreview();
+    StoreAtOnce([this](FRACTAL_SETTINGS& s) {
+        s.nPerspective = m_checkPerspective.GetCheck();
+        EnablePerspective(s.nPerspective != 0);
+    });
     return noErr;
 }
 
 OSStatus CMFractalNoiseSettings::OnButtonRefreshSeed(UInt32, ControlRef, SInt32)
 {
-    PIHandle handle(&m_epiRecord, m_epiRecord.hSettings, 0);
-    auto* settings = static_cast<FRACTAL_SETTINGS*>(handle.Lock());
-    const UInt32 tick = TickCount();
-    const SInt32 seed = SInt32(((tick * 1103515245u + 12345u) >> 16) % UInt32(kSeedModulus));
-    settings->nRandomSeed = seed;
-    m_editRandomSeed.SetInt(UInt32(seed));
-    m_epiRecord.pParamProcs->SettingsChanged(m_epiRecord.hSettings);
-    UpdatePreview();
+    StoreAtOnce([this](FRACTAL_SETTINGS& s) {
+        const UInt32 tick = TickCount();
+        s.nRandomSeed = SInt32(((tick * 1103515245u + 12345u) >> 16) % UInt32(kSeedModulus));
+        m_editRandomSeed.SetInt(UInt32(s.nRandomSeed));
+    });
     return noErr;
 }
 

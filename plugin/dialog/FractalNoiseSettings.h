@@ -73,6 +73,10 @@ protected:
     Boolean IsDeferred() const { return (m_epiRecord.uDialogFlags & EPIDIALOG_APPLY_ON_OK) != 0; }
     Boolean IsParamsReadOnly() const { return (m_epiRecord.uDialogFlags & EPIDIALOG_PARAMS_READ_ONLY) != 0; }
     void EnablePerspective(Boolean fEnable);
+    // Locks the settings, lets store write them, tells the host and renders
+    // the preview: what the menus, check boxes and buttons do in both modes.
+    template <class Store>
+    void StoreAtOnce(Store store);
     void RequestComposite();
     // Reads a field into a settings record; false when its text is no valid
     // number (the field may have been corrected).

@@ -35,6 +35,25 @@ SInt32 CentredScroll(SInt32 pane, SInt32 preview)
     return pane / 2 - preview / 2;
 }
 
+// One axis of the visible part: a centred preview (scroll > 0) is drawn
+// whole at the scroll position, a scrolled one fills the pane from 0. The
+// source never reaches past the work image.
+void VisibleSpan(SInt32 scroll, SInt32 pane, SInt32 preview, SInt32 work, SInt32* srcStart, SInt32* srcEnd,
+                 SInt32* dst)
+{
+    if (scroll > 0) {
+        *srcStart = 0;
+        *srcEnd = preview;
+        *dst = scroll;
+    } else {
+        *srcStart = -scroll;
+        *srcEnd = pane - scroll;
+        *dst = 0;
+    }
+    if (*srcEnd > work)
+        *srcEnd = work;
+}
+
 void ShowWatch()
 {
     if (CursHandle watch = GetCursor(watchCursor))
@@ -158,21 +177,11 @@ void CMPreviewStatic::SetImage(PIOffscreen& image)
         m_nScrollX = (paneWidth - GetPreviewWidth()) / 2;
         m_nScrollY = (paneHeight - GetPreviewHeight()) / 2;
     } else {
-        // The scroll range of the new size; a position left over from a
-        // narrower image would otherwise leave the wider one off its edge.
-        const SInt32 previewWidth = GetPreviewWidth();
-        const SInt32 previewHeight = GetPreviewHeight();
-        m_nScrollX = previewWidth > paneWidth ? HoldScroll(m_nScrollX, paneWidth, previewWidth)
-                                              : CentredScroll(paneWidth, previewWidth);
-        m_nScrollY = previewHeight > paneHeight ? HoldScroll(m_nScrollY, paneHeight, previewHeight)
-                                                : CentredScroll(paneHeight, previewHeight);
+        // Within the scroll range of the new size: a position left over from
+        // a narrower image would otherwise leave the wider one off its edge.
+        Place(m_nScrollX, m_nScrollY);
     }
-
-    AllocatePreviewSize(m_pScaledImage);
-    AllocatePreviewSize(m_pPreviewImage);
-    StretchCopy(*m_pScaledImage, *m_pImage);
-    InitCursor();
-    UpdatePreview();
+    RescaleImages();
 }
 
 long CMPreviewStatic::SetViewScale(long index)
@@ -186,23 +195,32 @@ long CMPreviewStatic::SetViewScale(long index)
 
     m_nViewScale = SInt32(index);
     m_dViewScale = cdViewScale[index];
-    const SInt32 previewWidth = GetPreviewWidth();
-    const SInt32 previewHeight = GetPreviewHeight();
     const SInt32 scaledX = Double2Int(double(cx) * m_dViewScale / 100.0);
     const SInt32 scaledY = Double2Int(double(cy) * m_dViewScale / 100.0);
+    Place(PaneWidth() / 2 - scaledX, PaneHeight() / 2 - scaledY);
+    RescaleImages();
+    return 1;
+}
+
+void CMPreviewStatic::Place(SInt32 scrollX, SInt32 scrollY)
+{
     const SInt32 paneWidth = PaneWidth();
     const SInt32 paneHeight = PaneHeight();
-    m_nScrollX = previewWidth > paneWidth ? HoldScroll(paneWidth / 2 - scaledX, paneWidth, previewWidth)
+    const SInt32 previewWidth = GetPreviewWidth();
+    const SInt32 previewHeight = GetPreviewHeight();
+    m_nScrollX = previewWidth > paneWidth ? HoldScroll(scrollX, paneWidth, previewWidth)
                                           : CentredScroll(paneWidth, previewWidth);
-    m_nScrollY = previewHeight > paneHeight ? HoldScroll(paneHeight / 2 - scaledY, paneHeight, previewHeight)
+    m_nScrollY = previewHeight > paneHeight ? HoldScroll(scrollY, paneHeight, previewHeight)
                                             : CentredScroll(paneHeight, previewHeight);
+}
 
+void CMPreviewStatic::RescaleImages()
+{
     AllocatePreviewSize(m_pScaledImage);
     AllocatePreviewSize(m_pPreviewImage);
     StretchCopy(*m_pScaledImage, *m_pImage);
     InitCursor();
     UpdatePreview();
-    return 1;
 }
 
 long CMPreviewStatic::ShiftViewScale(long zoomIn)
@@ -253,34 +271,12 @@ void CMPreviewStatic::UpdatePreview()
         colors.Normalize();
 
         if (m_nShowPreview && m_pScaledImage && m_pPreviewImage) {
-            const SInt32 previewWidth = GetPreviewWidth();
-            const SInt32 previewHeight = GetPreviewHeight();
             tagRECT src;
             SInt32 dx, dy;
-            if (m_nScrollX > 0) {
-                src.left = 0;
-                src.right = previewWidth;
-                dx = m_nScrollX;
-            } else {
-                src.left = -m_nScrollX;
-                src.right = paneWidth - m_nScrollX;
-                dx = 0;
-            }
-            if (m_nScrollY > 0) {
-                src.top = 0;
-                src.bottom = previewHeight;
-                dy = m_nScrollY;
-            } else {
-                src.top = -m_nScrollY;
-                src.bottom = paneHeight - m_nScrollY;
-                dy = 0;
-            }
-            const SInt32 workWidth = m_pPreviewImage->GetWidth();
-            const SInt32 workHeight = m_pPreviewImage->GetHeight();
-            if (src.right > workWidth)
-                src.right = workWidth;
-            if (src.bottom > workHeight)
-                src.bottom = workHeight;
+            VisibleSpan(m_nScrollX, paneWidth, GetPreviewWidth(), m_pPreviewImage->GetWidth(), &src.left, &src.right,
+                        &dx);
+            VisibleSpan(m_nScrollY, paneHeight, GetPreviewHeight(), m_pPreviewImage->GetHeight(), &src.top,
+                        &src.bottom, &dy);
 
             CopyAllOffscreen(*m_pPreviewImage, *m_pScaledImage);
             if (!m_fDragging)

@@ -59,6 +59,11 @@ protected:
     // Frees the pixels of an existing image, or makes it, and allocates it
     // at the preview size.
     void AllocatePreviewSize(PIOffscreen*& image);
+    // Per axis: a preview wider than the pane at that scroll position held
+    // inside it, a narrower one centred.
+    void Place(SInt32 scrollX, SInt32 scrollY);
+    // The preview-size images at the current scale, then a render.
+    void RescaleImages();
 
     EPIRECORD* m_pEPIRecord;
     PIOffscreen* m_pImage;
