@@ -50,8 +50,9 @@ json Describe(ControlRef c)
     CFStringRef title = nullptr;
     CopyControlTitleAsCFString(c, &title);
     json text = nullptr;
-    if (kind.kind == kControlKindEditUnicodeText) {
+    if (kind.kind == kControlKindEditUnicodeText || kind.kind == kControlKindStaticText) {
         CFStringRef value = nullptr;
+        // Both kinds hand out a copy of their text under the same tag.
         if (GetControlData(c, kControlEntireControl, kControlEditTextCFStringTag, sizeof value, &value, nullptr) ==
                 noErr &&
             value) {

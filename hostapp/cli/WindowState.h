@@ -6,8 +6,8 @@
 //
 // Every control but the root, depth first in embedding order. "id" is the
 // control ID when its signature is the toolkit's ('NOVA'), else null; "kind"
-// the four-character kind; "text" the text of an edit field, else null;
-// bounds are window-local.
+// the four-character kind; "text" the text of an edit field or a static
+// text, else null; bounds are window-local.
 #pragma once
 
 #include <filesystem>

@@ -66,6 +66,10 @@ TEST_F(EditProgram, LiveContrastTypedAndReturnGoesToTheHostAtOnce)
     // Return moved the keyboard focus on to the next field.
     const json state = State("after.json");
     EXPECT_EQ(Control(state, 104)["text"], "250");
+    size_t labels = 0;
+    for (const json& c : state["controls"])
+        labels += c["kind"] == "stxt" && !c["text"].get<std::string>().empty();
+    EXPECT_GT(labels, 0u);  // labels show their text too
     EXPECT_NE(state["focus"], 104);
     EXPECT_NE(state["focus"], nullptr);
 
