@@ -109,15 +109,17 @@ void CheckDraw(ControlRef c)
     Frame(box, Ink(c));
     RGBColor ink = Ink(c);
     RGBForeColor(&ink);
+    // A check mark, or a dash for the mixed state, two pixels thick.
+    PenSize(2, 2);
     if (c->value == 1) {
-        MoveTo(SInt16(box.left + 3), SInt16(box.top + 3));
-        LineTo(SInt16(box.right - 4), SInt16(box.bottom - 4));
-        MoveTo(SInt16(box.right - 4), SInt16(box.top + 3));
-        LineTo(SInt16(box.left + 3), SInt16(box.bottom - 4));
+        MoveTo(SInt16(box.left + 2), SInt16(box.top + 5));
+        LineTo(SInt16(box.left + 4), SInt16(box.top + 7));
+        LineTo(SInt16(box.right - 4), SInt16(box.top + 2));
     } else if (c->value == 2) {
-        MoveTo(SInt16(box.left + 3), SInt16((box.top + box.bottom) / 2));
-        LineTo(SInt16(box.right - 4), SInt16((box.top + box.bottom) / 2));
+        MoveTo(SInt16(box.left + 3), SInt16((box.top + box.bottom) / 2 - 1));
+        LineTo(SInt16(box.right - 5), SInt16((box.top + box.bottom) / 2 - 1));
     }
+    PenNormal();
     // The title to the right of the box, on the window's background.
     const Rect label = {c->bounds.top, SInt16(box.right + 5), c->bounds.bottom, c->bounds.right};
     PaintWindowBackground(c, Rect{c->bounds.top, box.right, c->bounds.bottom, c->bounds.right});

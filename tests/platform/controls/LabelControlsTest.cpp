@@ -150,12 +150,25 @@ TEST_F(LabelControlsTest, ButtonTitlesAreDrawnInTheThemeColoursOfTheirState)
                                kBackground);
     ASSERT_FALSE(label.Empty());
     EXPECT_GT(label.Width(), 25);
+    // The box: empty when clear, a mark inside it when set, a dash when mixed.
+    const Rect boxInside = {SInt16((checkRect.top + checkRect.bottom) / 2 - 5), SInt16(checkRect.left + 1),
+                            SInt16((checkRect.top + checkRect.bottom) / 2 + 5), SInt16(checkRect.left + 11)};
+    EXPECT_TRUE(InkIn(m_window, boxInside, 0xFFFFFFFF).Empty());
+    SetControl32BitValue(check, 2);
+    Draw1Control(check);
+    const InkBox dash = InkIn(m_window, boxInside, 0xFFFFFFFF);
+    EXPECT_EQ(2, dash.Height());
+    SetControl32BitValue(check, 0);
+    Draw1Control(check);
     // Toggling redraws the box; the title stays as it was.
     std::vector<UInt32> before;
     for (SInt16 h = label.left; h < label.right; ++h)
         before.push_back(headless::PixelAt(m_window, h, SInt16((label.top + label.bottom) / 2)));
     ClickAt(CentreOf(check));
     ASSERT_EQ(1, GetControl32BitValue(check));
+    const InkBox mark = InkIn(m_window, boxInside, 0xFFFFFFFF);
+    EXPECT_GE(mark.Width(), 7);
+    EXPECT_GE(mark.Height(), 5);
     for (SInt16 h = label.left; h < label.right; ++h)
         EXPECT_EQ(before[size_t(h - label.left)], headless::PixelAt(m_window, h, SInt16((label.top + label.bottom) / 2)));
 }
