@@ -17,6 +17,30 @@ void SetNoPart(EventRef refEvent)
     SetEventParameter(refEvent, kEventParamControlPart, typeControlPartCode, sizeof(part), &part);
 }
 
+// A 16 x 16 icon mask of the world's coverage: the alpha of each pixel,
+// which is the top byte of a pixel word. Pixels beyond the world's size stay
+// clear; a larger world gives only its top-left 16 x 16.
+Handle CoverageMask(GWorldPtr world)
+{
+    Handle mask = NewHandleClear(16 * 16);
+    if (!mask)
+        return nullptr;
+    PixMapHandle pixels = GetGWorldPixMap(world);
+    TQXPixMapLocker locker(pixels);
+    Rect bounds{};
+    GetPixBounds(pixels, &bounds);
+    const SInt32 rows = std::min<SInt32>(16, bounds.bottom - bounds.top);
+    const SInt32 columns = std::min<SInt32>(16, bounds.right - bounds.left);
+    const char* base = GetPixBaseAddr(pixels);
+    const long rowBytes = GetPixRowBytes(pixels);
+    for (SInt32 y = 0; y < rows; ++y) {
+        const UInt32* row = reinterpret_cast<const UInt32*>(base + y * rowBytes);
+        for (SInt32 x = 0; x < columns; ++x)
+            (*mask)[y * 16 + x] = char(row[x] >> 24);
+    }
+    return mask;
+}
+
 void GWorldReleaseProc(void* info, const void*, size_t)
 {
     DisposeGWorld(static_cast<GWorldPtr>(info));
@@ -224,31 +248,14 @@ void TQXBevelButton::SetImage(CFStringRef refResourceName, CFBundleRef refBundle
         GetIconRefFromIconFamilyPtr(*family, GetHandleSize(reinterpret_cast<Handle>(family)), &icon) == noErr &&
         IconFamilyToIconSuite(family, kSelectorAllAvailableData, &suite) == noErr &&
         (world = PICTToGWorld(picture)) != nullptr) {
-        // The mask is the picture's coverage: the alpha of each pixel, which
-        // is the top byte of a pixel word.
-        Handle mask = NewHandleClear(16 * 16);
-        if (mask) {
-            PixMapHandle pixels = GetGWorldPixMap(world);
-            TQXPixMapLocker locker(pixels);
-            Rect bounds{};
-            GetPixBounds(pixels, &bounds);
-            const SInt32 rows = std::min<SInt32>(16, bounds.bottom - bounds.top);
-            const SInt32 columns = std::min<SInt32>(16, bounds.right - bounds.left);
-            const char* base = GetPixBaseAddr(pixels);
-            const long rowBytes = GetPixRowBytes(pixels);
-            for (SInt32 y = 0; y < rows; ++y) {
-                const UInt32* row = reinterpret_cast<const UInt32*>(base + y * rowBytes);
-                for (SInt32 x = 0; x < columns; ++x)
-                    (*mask)[y * 16 + x] = char(row[x] >> 24);
-            }
-            if (AddIconToSuite(mask, suite, kSmall8BitMask) == noErr) {
-                ControlButtonContentInfo content{};
-                content.contentType = kControlContentIconSuiteHandle;
-                content.u.iconSuite = suite;
-                shown = SetContentInfo(&content) == noErr;
-            } else {
-                DisposeHandle(mask);
-            }
+        Handle mask = CoverageMask(world);
+        if (mask && AddIconToSuite(mask, suite, kSmall8BitMask) == noErr) {
+            ControlButtonContentInfo content{};
+            content.contentType = kControlContentIconSuiteHandle;
+            content.u.iconSuite = suite;
+            shown = SetContentInfo(&content) == noErr;
+        } else {
+            DisposeHandle(mask);
         }
         DisposeGWorld(world);
     }

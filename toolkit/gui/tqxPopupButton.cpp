@@ -116,38 +116,34 @@ OSStatus TQXPopupButton::HandleEventCurrentSelf(EventHandlerCallRef refHandlerCa
 
 MenuItemIndex TQXPopupButton::FindFieldItem(MenuRef menu)
 {
-    const UInt16 count = ::CountMenuItems(menu);
+    // The first item whose text the test accepts; an unreadable text never
+    // matches.
+    auto first = [&](auto matches) -> MenuItemIndex {
+        const UInt16 count = ::CountMenuItems(menu);
+        for (MenuItemIndex item = 1; item <= count; ++item) {
+            TQXString text;
+            if (GetMenuItemText(item, text) == noErr && matches(static_cast<CFStringRef>(text)))
+                return item;
+        }
+        return 0;
+    };
     if (m_pEdit->IsDoubleEdit()) {
         double value = 0;
         if (!m_pEdit->GetDouble(value, false))
             return 0;
-        for (MenuItemIndex item = 1; item <= count; ++item) {
-            TQXString text;
-            if (GetMenuItemText(item, text) == noErr && CFStringGetDoubleValue(text) == value)
-                return item;
-        }
-        return 0;
+        return first([value](CFStringRef text) { return CFStringGetDoubleValue(text) == value; });
     }
     if (m_pEdit->IsIntEdit()) {
         SInt32 value = 0;
         if (!m_pEdit->GetInt(value, false))
             return 0;
-        for (MenuItemIndex item = 1; item <= count; ++item) {
-            TQXString text;
-            if (GetMenuItemText(item, text) == noErr && CFStringGetIntValue(text) == value)
-                return item;
-        }
-        return 0;
+        return first([value](CFStringRef text) { return CFStringGetIntValue(text) == value; });
     }
     TQXString value;
     if (!m_pEdit->GetText(value, false))
         return 0;
-    for (MenuItemIndex item = 1; item <= count; ++item) {
-        TQXString text;
-        if (GetMenuItemText(item, text) == noErr && CFStringCompare(text, value, 0) == kCFCompareEqualTo)
-            return item;
-    }
-    return 0;
+    CFStringRef wanted = value;
+    return first([wanted](CFStringRef text) { return CFStringCompare(text, wanted, 0) == kCFCompareEqualTo; });
 }
 
 OSStatus TQXPopupButton::HandleControlTrack(EventHandlerCallRef, EventRef)
