@@ -86,6 +86,13 @@ TEST_F(EditRunner, EachActionLandsOnItsControlAtItsTime)
     EXPECT_EQ(png.height, 160);
 }
 
+TEST_F(EditRunner, WhatTheClipboardHoldsIsPasted)
+{
+    const ProgramResult r = Edit("clipboard 42.5\nclick 104\nkey a ctrl\nkey v ctrl\nkey Return\nok\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Timeline(), (std::vector<std::string>{"0 SetValue 1 42.5", "0 DialogNotify 1 1", "0 end ok"}));
+}
+
 TEST_F(EditRunner, ACancelledPickerAndAButtonHeldAtTheEnd)
 {
     // A cancelled picker; a press and a move without release at the end: the
