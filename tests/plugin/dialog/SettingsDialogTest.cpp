@@ -352,9 +352,9 @@ TEST_F(SettingsDialogTest, LiveSettingFieldsStoreWhenConfirmed)
             Click(kOpacity);
         EXPECT_EQ(Count(Proc::SettingsChanged), 1u) << c.id;
     }
-    EXPECT_EQ(Settings().dRotate, 33.5);
+    EXPECT_EQ(double(Settings().dRotate), 33.5);
     EXPECT_EQ(Settings().nRepeatX, 7);
-    EXPECT_EQ(Settings().dMeshHeight, 250.0);
+    EXPECT_EQ(double(Settings().dMeshHeight), 250.0);
     EXPECT_EQ(Text(kMeshHeight), "250.0");
 }
 
@@ -435,7 +435,7 @@ TEST_F(SettingsDialogTest, DeferredModeWritesFieldsOnlyOnOK)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(sent[i].index, i);
     EXPECT_EQ(sent[1].value, 300.0);
-    EXPECT_EQ(Settings().dRotate, 45.0);
+    EXPECT_EQ(double(Settings().dRotate), 45.0);
     EXPECT_EQ(Count(Proc::SettingsChanged), 1u);
 }
 
@@ -454,18 +454,18 @@ TEST_F(SettingsDialogTest, DeferredOKStopsAtTheFirstBadField)
     const FRACTAL_SETTINGS s = Settings();
     EXPECT_EQ(s.nRandomSeed, 77);
     EXPECT_EQ(s.nOpacity, 50);
-    EXPECT_EQ(s.dRotate, 12.5);
-    EXPECT_EQ(s.dComplexity, 4.0);
-    EXPECT_EQ(s.dMeshWidth, 100.0);
-    EXPECT_EQ(s.dMeshHeight, 100.0);  // after the bad one: not reached
+    EXPECT_EQ(double(s.dRotate), 12.5);
+    EXPECT_EQ(double(s.dComplexity), 4.0);
+    EXPECT_EQ(double(s.dMeshWidth), 100.0);
+    EXPECT_EQ(double(s.dMeshHeight), 100.0);  // after the bad one: not reached
     EXPECT_EQ(Text(kMeshWidth), "1.0");
     EXPECT_EQ(headless::Beeps(), 1);
     EXPECT_EQ(Count(Proc::SettingsChanged) + Count(Proc::SetValue), 0u);
 
     // The dialog stays; the corrected value goes in on the next OK.
     EXPECT_EQ(host.Notify(EPINOTIFY_OK), 1);
-    EXPECT_EQ(Settings().dMeshWidth, 1.0);
-    EXPECT_EQ(Settings().dMeshHeight, 20.0);
+    EXPECT_EQ(double(Settings().dMeshWidth), 1.0);
+    EXPECT_EQ(double(Settings().dMeshHeight), 20.0);
 }
 
 TEST_F(SettingsDialogTest, OKAnswersByMode)
