@@ -346,3 +346,44 @@ TEST_F(PreviewPane, AnOlderHostsImageIsScaledByNearestPixel)
                 ADD_FAILURE() << "at " << x << "," << y;
     EXPECT_EQ(mismatches, 0);
 }
+
+TEST_F(PreviewPane, ALaterImageKeepsTheScaleAndStaysInsideThePane)
+{
+    struct Step {
+        int w, h;
+        Placement expected;
+        int dragX, dragY;  // then dragged by this much
+    };
+    // 266 x 200 is shown at 100 %, centred at (107, 80). The scale stays for
+    // later images. 1000 x 800 at 100 % is wider and taller than the pane, so
+    // it starts at its top-left edge (the centring position would leave grey
+    // beside it), and is dragged to (-100, -50); 900 x 700 keeps that
+    // position; 500 x 400 can scroll only to (-20, -40) and is raised to it;
+    // 200 x 100 is centred again.
+    const Step steps[] = {
+        {266, 200, {107, 80, 266, 200, 0, 0}, 0, 0},
+        {1000, 800, {0, 0, 480, 360, 0, 0}, -100, -50},
+        {900, 700, {0, 0, 480, 360, 100, 50}, 0, 0},
+        {500, 400, {0, 0, 480, 360, 20, 40}, 0, 0},
+        {200, 100, {140, 130, 200, 100, 0, 0}, 0, 0},
+    };
+    for (const Step& step : steps) {
+        Offscreen& image = MakeComposite(step.w, step.h);
+        ClearCalls();
+        if (!host.IsOpen()) {
+            OpenWith(image);
+        } else {
+            host.SetCompositeImage(&image);
+            Click(kRefresh);
+        }
+        const Placement p = LastDraw();
+        EXPECT_EQ(p.x, step.expected.x) << step.w;
+        EXPECT_EQ(p.y, step.expected.y) << step.w;
+        EXPECT_EQ(p.width, step.expected.width) << step.w;
+        EXPECT_EQ(p.height, step.expected.height) << step.w;
+        EXPECT_EQ(p.sx, step.expected.sx) << step.w;
+        EXPECT_EQ(p.sy, step.expected.sy) << step.w;
+        if (step.dragX || step.dragY)
+            Drag(Centre(kPane), step.dragX, step.dragY);
+    }
+}
