@@ -152,6 +152,39 @@ TEST_F(BevelButtonTest, AnIconIsHeldByTheButtonWhileItShowsIt)
     EXPECT_TRUE(EmptyRect(&blue));
 }
 
+TEST_F(BevelButtonTest, AnIconSuiteIsDrawnSixteenSquareThroughItsMask)
+{
+    // The picture fills 16 x 16 in blue; the mask keeps only its left half.
+    PicHandle picture = Swatch(16, 16, RGBColor{0, 0, 0xFFFF});
+    Handle data = nullptr;
+    ASSERT_EQ(noErr, PtrToHand(*reinterpret_cast<Handle>(picture), &data,
+                               GetHandleSize(reinterpret_cast<Handle>(picture))));
+    Handle mask = NewHandleClear(256);
+    for (int row = 0; row < 16; ++row)
+        for (int col = 0; col < 8; ++col)
+            (*mask)[row * 16 + col] = char(0xFF);
+    IconSuiteRef suite = nullptr;
+    ASSERT_EQ(noErr, NewIconSuite(&suite));
+    ASSERT_EQ(noErr, AddIconToSuite(data, suite, kPictureIconElementType));
+    ASSERT_EQ(noErr, AddIconToSuite(mask, suite, kSmall8BitMask));
+
+    ControlButtonContentInfo info{};
+    info.contentType = kControlContentIconSuiteHandle;
+    info.u.iconSuite = suite;
+    ASSERT_EQ(noErr, SetBevelButtonContentInfo(m_bevel, &info));
+    RunCurrentEventLoop(0);
+    // Centred as an icon: (40 - 16) / 2 = 12 and (30 - 16) / 2 = 7; eight
+    // columns wide through the mask.
+    EXPECT_EQ((std::vector<SInt16>{27, 32, 43, 40}), Sides(Extent(kBlue)));
+
+    // The suite stays its owner's: disposing it leaves the button drawing
+    // its title instead of reading what is gone.
+    DisposeIconSuite(suite, true);
+    Draw1Control(m_bevel);
+    const Rect blue = Extent(kBlue);
+    EXPECT_TRUE(EmptyRect(&blue));
+}
+
 TEST_F(BevelButtonTest, ContentThatCannotBeShownIsRefused)
 {
     Rect bounds = {60, 20, 80, 80};
