@@ -23,7 +23,7 @@
 #include "FractalSettings.h"
 #include "HostSession.h"
 #include "PluginBundle.h"
-#include "FractalNoiseFilter.h"
+#include "FractalSumKernel.h"
 #include "NoiseKernel.h"
 #include "PlaneMapping.h"
 
@@ -171,6 +171,7 @@ void MapRow(const CPlaneMapping& mapping, int width, int y, ROW& row)
 double ReferenceFrame(const OPTIONS& o, const FRACTAL_PARAM& param)
 {
     const CFractalEvaluator e(param);
+    const FractalSumInputs sum = e.SumInputs();
     const CPlaneMapping mapping(param);
     ROW row;
     std::vector<float> out(size_t(o.width));
@@ -179,9 +180,7 @@ double ReferenceFrame(const OPTIONS& o, const FRACTAL_PARAM& param)
         MapRow(mapping, o.width, y, row);
         const Clock::time_point start = Clock::now();
         for (size_t i = 0; i < row.x.size(); ++i) {
-            out[i] = CFractalNoiseFilter::CalcNoise(row.x[i], row.y[i], e.m_nRepeatX, e.m_nRepeatY, e.m_nOctaves,
-                                                    e.m_flGain, e.m_lattice, e.m_time.t0, e.m_time.ft, e.m_time.t1,
-                                                    e.m_time.ft1);
+            out[i] = CalcNoise(row.x[i], row.y[i], sum);
         }
         ns += Since(start);
         Consume(out);
@@ -195,8 +194,7 @@ double KernelFrame(const OPTIONS& o, const FRACTAL_PARAM& param, CNoiseKernel::E
 {
     const CFractalEvaluator e(param);
     const CPlaneMapping mapping(param);
-    const CNoiseKernel kernel(CLatticeNoise::s_abPerm, &e.m_lattice.Gradient(0).x, e.m_nRepeatX, e.m_nRepeatY,
-                              e.m_nOctaves, e.m_flGain, e.m_time.t0, e.m_time.ft, e.m_time.t1, e.m_time.ft1, path);
+    const CNoiseKernel kernel = FractalSumKernel(e.SumInputs(), path);
     ROW row;
     std::vector<float> out(size_t(o.width));
     double ns = 0.0;

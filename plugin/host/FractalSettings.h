@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "FractalParam.h"
 #include "epi/EPI.h"
 
 // Doubles are not aligned to 8: the record is 100 bytes without padding.
@@ -33,10 +34,29 @@ static_assert(offsetof(FRACTAL_SETTINGS, dRotate) == 44);
 static_assert(offsetof(FRACTAL_SETTINGS, uColor) == 56);
 static_assert(offsetof(FRACTAL_SETTINGS, dPersRotate) == 92);
 
-constexpr double cdFractalComplexityDef = 3.0;
-constexpr double cdFractalMeshDef = 100.0;
-constexpr double cdFractalRotateDef = 0.0;
-constexpr double cdFractalPersCenterDef = 0.0;
+// The settings part of the render parameter record must line up with the
+// stored record byte for byte: the render request copies one into the other.
+#define FN_SAME_OFFSET(field) \
+    static_assert(offsetof(FRACTAL_PARAM, field) == 32 + offsetof(FRACTAL_SETTINGS, field), #field)
+FN_SAME_OFFSET(nFractalType);
+FN_SAME_OFFSET(nInvert);
+FN_SAME_OFFSET(dComplexity);
+FN_SAME_OFFSET(dMeshWidth);
+FN_SAME_OFFSET(dMeshHeight);
+FN_SAME_OFFSET(nRepeatX);
+FN_SAME_OFFSET(nRepeatY);
+FN_SAME_OFFSET(nRepeatTime);
+FN_SAME_OFFSET(dRotate);
+FN_SAME_OFFSET(nRandomSeed);
+FN_SAME_OFFSET(uColor);
+FN_SAME_OFFSET(nComposite);
+FN_SAME_OFFSET(nOpacity);
+FN_SAME_OFFSET(nPerspective);
+FN_SAME_OFFSET(nPersAngle);
+FN_SAME_OFFSET(dPersCenterX);
+FN_SAME_OFFSET(dPersCenterY);
+FN_SAME_OFFSET(dPersRotate);
+#undef FN_SAME_OFFSET
 
 constexpr FRACTAL_SETTINGS kFractalSettingsDefaults = {
     1,                       // nFractalType: cloud

@@ -1,5 +1,7 @@
 // Per-pixel output: the twelve composite modes, written once as a kernel over
 // the channel type and instantiated for 8- and 16-bit channels.
+#include "Composite.h"
+
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -8,7 +10,7 @@
 #include <immintrin.h>
 #endif
 
-#include "FractalNoiseFilter.h"
+#include "FractalParam.h"
 #include "HSV.h"
 
 namespace {
@@ -227,9 +229,9 @@ void CopyRun(unsigned char* row, const SInt32* xs, const float* v, size_t n, con
 void LeaveRun(unsigned char*, const SInt32*, const float*, size_t, const OUTPUT_COLOUR&) {}
 
 template <typename T, SInt32... kModes>
-CFractalNoiseFilter::OutputRunFunc RunFor(SInt32 mode, std::integer_sequence<SInt32, kModes...>)
+OutputRunFunc RunFor(SInt32 mode, std::integer_sequence<SInt32, kModes...>)
 {
-    CFractalNoiseFilter::OutputRunFunc run = &LeaveRun;
+    OutputRunFunc run = &LeaveRun;
     ((mode == kModes + 1 ? (run = &CompositeRun<T, kModes + 1>, 0) : 0), ...);
 #if defined(__x86_64__) || defined(__i386__)
     if (mode == COMPOSITE_SRC_COPY)
@@ -240,20 +242,20 @@ CFractalNoiseFilter::OutputRunFunc RunFor(SInt32 mode, std::integer_sequence<SIn
 
 }  // namespace
 
-CFractalNoiseFilter::OutputRunFunc CFractalNoiseFilter::OutputRun(SInt32 nComposite, bool fWide)
+OutputRunFunc OutputRun(SInt32 nComposite, bool fWide)
 {
     const auto modes = std::make_integer_sequence<SInt32, COMPOSITE_SCREEN>();
     return fWide ? RunFor<uint16_t>(nComposite, modes) : RunFor<uint8_t>(nComposite, modes);
 }
 
-void CFractalNoiseFilter::OutputPixel32(SInt32 nComposite, unsigned char* pPixel, float v, double o, SInt32 R,
-                                        SInt32 G, SInt32 B, SInt32 ia, SInt32 ir, SInt32 ig, SInt32 ib)
+void OutputPixel32(SInt32 nComposite, unsigned char* pPixel, float v, double o, SInt32 R, SInt32 G, SInt32 B,
+                   SInt32 ia, SInt32 ir, SInt32 ig, SInt32 ib)
 {
     Composite<uint8_t>(nComposite, pPixel, v, o, {R, G, B}, {ir, ig, ib}, ia);
 }
 
-void CFractalNoiseFilter::OutputPixel64(SInt32 nComposite, unsigned char* pPixel, float v, double o, SInt32 R,
-                                        SInt32 G, SInt32 B, SInt32 ia, SInt32 ir, SInt32 ig, SInt32 ib)
+void OutputPixel64(SInt32 nComposite, unsigned char* pPixel, float v, double o, SInt32 R, SInt32 G, SInt32 B,
+                   SInt32 ia, SInt32 ir, SInt32 ig, SInt32 ib)
 {
     Composite<uint16_t>(nComposite, pPixel, v, o, {R, G, B}, {ir, ig, ib}, ia);
 }

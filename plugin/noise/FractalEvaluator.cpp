@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "FractalNoiseFilter.h"
+#include "CalcNoise.h"
 #include "Remainder.h"
 
 FRACTAL_TIME_POSITION FractalTimePosition(double dTime, SInt32 nRepeatTime)
@@ -27,37 +27,10 @@ FRACTAL_TIME_POSITION FractalTimePosition(double dTime, SInt32 nRepeatTime)
     return pos;
 }
 
-float CFractalNoiseFilter::CalcNoise(double x, double y, SInt32 nRepeatX, SInt32 nRepeatY, SInt32 nOctaves,
-                                     float flGain, const CLatticeNoise& lattice, SInt32 t0, float ft, SInt32 t1,
-                                     float ft1)
+float CalcNoise(double x, double y, const FractalSumInputs& in)
 {
-    float sum = 0.0f;
-    float amplitude = 1.0f;
-    float weight = 0.0f;
-    for (SInt32 octave = 0; octave < nOctaves; ++octave) {
-        const SInt32 ix0 = SInt32(x);
-        const float fx = float(x - double(ix0));
-        SInt32 ix1 = ix0 + 1;
-        if (nRepeatX != 0 && ix1 == nRepeatX)
-            ix1 = 0;
-        const SInt32 iy0 = SInt32(y);
-        const float fy = float(y - double(iy0));
-        SInt32 iy1 = iy0 + 1;
-        if (nRepeatY != 0 && iy1 == nRepeatY)
-            iy1 = 0;
-
-        const float n = lattice.CalcLattice(ix0, ix1, fx, iy0, iy1, fy, t0, t1, ft, ft1);
-        sum = n * amplitude + sum;
-        weight = amplitude * amplitude + weight;
-        amplitude = amplitude * flGain;
-
-        // Period and point double together, so every octave tiles alike.
-        nRepeatX <<= 1;
-        nRepeatY <<= 1;
-        x = x + x;
-        y = y + y;
-    }
-    return sum / weight;
+    return CalcNoise(x, y, in.nRepeatX, in.nRepeatY, in.nOctaves, in.flGain, *in.lattice, in.time.t0, in.time.ft,
+                     in.time.t1, in.time.ft1);
 }
 
 CFractalEvaluator::CFractalEvaluator(const FRACTAL_PARAM& param) : m_lattice(param.nRandomSeed)
@@ -81,8 +54,8 @@ CFractalEvaluator::CFractalEvaluator(const FRACTAL_PARAM& param) : m_lattice(par
 
 float CFractalEvaluator::Value(double x, double y, float fade) const
 {
-    const float n = CFractalNoiseFilter::CalcNoise(x, y, m_nRepeatX, m_nRepeatY, m_nOctaves, m_flGain, m_lattice,
-                                                   m_time.t0, m_time.ft, m_time.t1, m_time.ft1);
+    const float n = CalcNoise(x, y, m_nRepeatX, m_nRepeatY, m_nOctaves, m_flGain, m_lattice, m_time.t0, m_time.ft,
+                              m_time.t1, m_time.ft1);
     switch (m_nFractalType) {
     case FRACTALTYPE_TURBULENCE:
         return Shape<FRACTALTYPE_TURBULENCE, true>(n, fade);

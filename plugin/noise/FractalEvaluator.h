@@ -22,6 +22,19 @@ struct FRACTAL_TIME_POSITION {
 // in both directions. nRepeatTime must be at least 1 and dTime finite.
 FRACTAL_TIME_POSITION FractalTimePosition(double dTime, SInt32 nRepeatTime);
 
+// What the octave sum needs besides the point: the same for every pixel of a
+// render, in the order CalcNoise and the noise kernel take it.
+struct FractalSumInputs {
+    const CLatticeNoise* lattice;
+    SInt32 nRepeatX, nRepeatY;
+    SInt32 nOctaves;
+    float flGain;
+    FRACTAL_TIME_POSITION time;
+};
+
+// CalcNoise at (x, y) with these inputs.
+float CalcNoise(double x, double y, const FractalSumInputs& in);
+
 class CFractalEvaluator {
 public:
     // Builds the lattice for the seed and the per-render constants. Fields
@@ -40,6 +53,9 @@ public:
     // The value of a pixel on the perspective horizon: the brightness level.
     float HorizonValue() const { return m_flHorizon; }
 
+    FractalSumInputs SumInputs() const { return {&m_lattice, m_nRepeatX, m_nRepeatY, m_nOctaves, m_flGain, m_time}; }
+
+private:
     SInt32 m_nOctaves;
     float m_flGain;
     float m_flContrast;    // contrast / 50
@@ -52,7 +68,6 @@ public:
     float m_flHorizon;
     CLatticeNoise m_lattice;
 
-private:
     // Contrast, brightness, the type's shaping, fade and Finish on a sum n.
     // The render's run uses the exact inline remainder, Value() the library's.
     template <SInt32 kType, bool kLibraryFmod>

@@ -1,12 +1,12 @@
 // The render parameter record: the five animatable values followed by a
-// field-for-field copy of FRACTAL_SETTINGS, with every length already in
-// pixels of the target image.
+// field-for-field copy of the stored settings record (the host layer checks
+// that the layouts agree), with every length already in pixels of the target
+// image.
 #pragma once
 
 #include <cstddef>
 
-#include "FractalSettings.h"
-#include "epi/EPI.h"
+#include "NoiseTypes.h"
 
 #pragma pack(push, 4)
 struct FRACTAL_PARAM {
@@ -41,28 +41,6 @@ static_assert(offsetof(FRACTAL_PARAM, nContrast) == 8);
 static_assert(offsetof(FRACTAL_PARAM, nBrightness) == 12);
 static_assert(offsetof(FRACTAL_PARAM, dOffsetX) == 16);
 static_assert(offsetof(FRACTAL_PARAM, dOffsetY) == 24);
-// The settings part must line up with the stored record byte for byte.
-#define FN_SAME_OFFSET(field) \
-    static_assert(offsetof(FRACTAL_PARAM, field) == 32 + offsetof(FRACTAL_SETTINGS, field), #field)
-FN_SAME_OFFSET(nFractalType);
-FN_SAME_OFFSET(nInvert);
-FN_SAME_OFFSET(dComplexity);
-FN_SAME_OFFSET(dMeshWidth);
-FN_SAME_OFFSET(dMeshHeight);
-FN_SAME_OFFSET(nRepeatX);
-FN_SAME_OFFSET(nRepeatY);
-FN_SAME_OFFSET(nRepeatTime);
-FN_SAME_OFFSET(dRotate);
-FN_SAME_OFFSET(nRandomSeed);
-FN_SAME_OFFSET(uColor);
-FN_SAME_OFFSET(nComposite);
-FN_SAME_OFFSET(nOpacity);
-FN_SAME_OFFSET(nPerspective);
-FN_SAME_OFFSET(nPersAngle);
-FN_SAME_OFFSET(dPersCenterX);
-FN_SAME_OFFSET(dPersCenterY);
-FN_SAME_OFFSET(dPersRotate);
-#undef FN_SAME_OFFSET
 
 // Fractal types: 1-based positions in the dialog's type menu.
 enum : SInt32 {
@@ -101,6 +79,12 @@ constexpr SInt32 cnFractalContrastMax = 1000;
 constexpr SInt32 cnFractalBrightnessDef = 0;
 constexpr SInt32 cnFractalBrightnessMin = -100;
 constexpr SInt32 cnFractalBrightnessMax = 100;
+
+// Defaults of the settings the renderer holds to them when they are NaN.
+constexpr double cdFractalComplexityDef = 3.0;
+constexpr double cdFractalMeshDef = 100.0;
+constexpr double cdFractalRotateDef = 0.0;
+constexpr double cdFractalPersCenterDef = 0.0;
 
 // Settings whose values outside these limits make a render undefined or
 // unbounded; the renderer and the render request hold them to these.

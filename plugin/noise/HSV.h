@@ -4,7 +4,7 @@
 // 0..65535 (16-bit), as they come out of a pixel.
 #pragma once
 
-#include "epi/EPI.h"
+#include "NoiseTypes.h"
 
 void RGB32toHSV(SInt32& H, SInt32& S, SInt32& V, SInt32 r, SInt32 g, SInt32 b);  // 8-bit channels
 void RGB64toHSV(SInt32& H, SInt32& S, SInt32& V, SInt32 r, SInt32 g, SInt32 b);  // 16-bit channels

@@ -2,7 +2,7 @@
 // lattice in (x, y, time).
 #pragma once
 
-#include "epi/EPI.h"
+#include "NoiseTypes.h"
 
 class CLatticeNoise {
 public:

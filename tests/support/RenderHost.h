@@ -1,5 +1,6 @@
-// A host session with the built bundle loaded, default settings and the
-// default animatable values, and helpers to make and compare images.
+// A host session with the built bundle loaded (or a plug-in linked into the
+// test, through its EntryPoint), default settings and the default animatable
+// values, and helpers to make and compare images.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,7 +47,8 @@ inline ::testing::AssertionResult SameBytes(const std::vector<uint8_t>& a, const
 
 class CRenderHost {
 public:
-    explicit CRenderHost(const IMAGE_FORMAT& format = kImageFormats[0]) : m_format(format)
+    explicit CRenderHost(const IMAGE_FORMAT& format = kImageFormats[0], EPIENTRYPOINT entryPoint = nullptr)
+        : m_format(format), m_entryPoint(entryPoint)
     {
         epihost::SessionOptions options;
         options.offscreenVersion = format.version;
@@ -64,7 +66,10 @@ public:
         return bundle;
     }
 
-    SInt32 Call(UInt32 selector) { return m_session->Call(Bundle(), selector); }
+    SInt32 Call(UInt32 selector)
+    {
+        return m_entryPoint ? m_entryPoint(selector, &Record()) : m_session->Call(Bundle(), selector);
+    }
 
     epihost::HostSession& Session() { return *m_session; }
     EPIRECORD& Record() { return m_session->Record(); }
@@ -101,5 +106,6 @@ public:
 
 private:
     IMAGE_FORMAT m_format;
+    EPIENTRYPOINT m_entryPoint;
     std::unique_ptr<epihost::HostSession> m_session;
 };

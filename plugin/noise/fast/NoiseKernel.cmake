@@ -12,6 +12,6 @@ target_include_directories(fn_noise_fast PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
 # against without waiting on the rest of the plug-in to build.
 set(FN_NOISE_DIR "${CMAKE_CURRENT_LIST_DIR}/..")
 add_library(fn_noise_reference STATIC
-  "${FN_NOISE_DIR}/LatticeNoise.cpp" "${FN_NOISE_DIR}/FractalEvaluator.cpp" "${FN_NOISE_DIR}/PlaneMapping.cpp")
-target_include_directories(fn_noise_reference PUBLIC "${FN_NOISE_DIR}" "${FN_NOISE_DIR}/../host")
-target_link_libraries(fn_noise_reference PUBLIC epi_sdk)
+  "${FN_NOISE_DIR}/LatticeNoise.cpp" "${FN_NOISE_DIR}/CalcNoise.cpp" "${FN_NOISE_DIR}/FractalEvaluator.cpp"
+  "${FN_NOISE_DIR}/PlaneMapping.cpp")
+target_include_directories(fn_noise_reference PUBLIC "${FN_NOISE_DIR}")

@@ -51,14 +51,11 @@ bool CNoiseKernel::IsSupported(EPath path)
 
 CNoiseKernel::EPath CNoiseKernel::DefaultPath()
 {
-    static const EPath s_path = EnvironmentPath();
+    static const EPath s_path = [] {
+        const EPath chosen = PathFromEnvironment(BestSupportedPath());
+        return IsSupported(chosen) ? chosen : BestSupportedPath();
+    }();
     return s_path;
-}
-
-CNoiseKernel::EPath CNoiseKernel::EnvironmentPath()
-{
-    const EPath chosen = PathFromEnvironment(BestSupportedPath());
-    return IsSupported(chosen) ? chosen : BestSupportedPath();
 }
 
 const char* CNoiseKernel::PathName(EPath path)

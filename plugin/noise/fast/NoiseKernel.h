@@ -47,9 +47,6 @@ public:
     // The fastest supported path, unless the environment variable
     // FN_NOISE_PATH names one (scalar, sse2 or avx2); read once per process.
     static EPath DefaultPath();
-    // The same choice read afresh, for a caller that lets each render follow
-    // a change of FN_NOISE_PATH.
-    static EPath EnvironmentPath();
     static const char* PathName(EPath path);
 
 private:

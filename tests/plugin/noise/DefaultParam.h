@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "FractalParam.h"
+#include "FractalSettings.h"
 
 inline FRACTAL_PARAM DefaultParam()
 {

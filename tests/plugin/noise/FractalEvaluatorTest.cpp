@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "DefaultParam.h"
-#include "FractalNoiseFilter.h"
+#include "CalcNoise.h"
 
 namespace {
 
@@ -50,19 +50,19 @@ TEST(FractalEvaluator, OctavesAndGainFollowTheComplexity)
     FRACTAL_PARAM param = DefaultParam();
     param.dComplexity = 2.5;
     CFractalEvaluator fractional(param);
-    EXPECT_EQ(fractional.m_nOctaves, 3);
-    EXPECT_NEAR(fractional.m_flGain, std::pow(0.1, 0.4), 1e-7);
+    EXPECT_EQ(fractional.SumInputs().nOctaves, 3);
+    EXPECT_NEAR(fractional.SumInputs().flGain, std::pow(0.1, 0.4), 1e-7);
 
     param.dComplexity = 1.0;
-    EXPECT_EQ(CFractalEvaluator(param).m_nOctaves, 1);
-    EXPECT_EQ(CFractalEvaluator(param).m_flGain, 0.1f);
+    EXPECT_EQ(CFractalEvaluator(param).SumInputs().nOctaves, 1);
+    EXPECT_EQ(CFractalEvaluator(param).SumInputs().flGain, 0.1f);
 
     param.dComplexity = 3.0;
-    EXPECT_EQ(CFractalEvaluator(param).m_nOctaves, 3);
-    EXPECT_NEAR(CFractalEvaluator(param).m_flGain, std::cbrt(0.1), 1e-7);
+    EXPECT_EQ(CFractalEvaluator(param).SumInputs().nOctaves, 3);
+    EXPECT_NEAR(CFractalEvaluator(param).SumInputs().flGain, std::cbrt(0.1), 1e-7);
 
     param.dComplexity = 10.0;
-    EXPECT_EQ(CFractalEvaluator(param).m_nOctaves, 10);
+    EXPECT_EQ(CFractalEvaluator(param).SumInputs().nOctaves, 10);
 }
 
 TEST(FractalEvaluator, ComplexityOutsideItsRangeIsHeld)
@@ -75,14 +75,14 @@ TEST(FractalEvaluator, ComplexityOutsideItsRangeIsHeld)
     } cases[] = {{1e9, 10}, {0.0, 1}, {-5.0, 1}, {std::nan(""), 3}, {INFINITY, 10}, {-INFINITY, 1}};
     for (const auto& c : cases) {
         param.dComplexity = c.complexity;
-        EXPECT_EQ(CFractalEvaluator(param).m_nOctaves, c.octaves) << c.complexity;
+        EXPECT_EQ(CFractalEvaluator(param).SumInputs().nOctaves, c.octaves) << c.complexity;
     }
 }
 
 TEST(CalcNoise, OneOctaveIsTheLatticeSample)
 {
     const CLatticeNoise lattice(5);
-    const float n = CFractalNoiseFilter::CalcNoise(3.25, 7.5, 10, 10, 1, 0.5f, lattice, 2, 0.25f, 3, -0.75f);
+    const float n = CalcNoise(3.25, 7.5, 10, 10, 1, 0.5f, lattice, 2, 0.25f, 3, -0.75f);
     EXPECT_EQ(n, lattice.CalcLattice(3, 4, 0.25f, 7, 8, 0.5f, 2, 3, 0.25f));
 }
 
@@ -94,15 +94,15 @@ TEST(CalcNoise, DividesBySumOfSquaredAmplitudes)
     // Second octave: point and period doubled, so 19 wraps to 0 in y.
     const float n2 = lattice.CalcLattice(6, 7, 0.5f, 19, 0, 0.0f, 0, 1, 0.0f);
     const float expected = (n2 * gain + (n1 * 1.0f + 0.0f)) / (gain * gain + (1.0f * 1.0f + 0.0f));
-    EXPECT_EQ(CFractalNoiseFilter::CalcNoise(3.25, 9.5, 10, 10, 2, gain, lattice, 0, 0.0f, 1, -1.0f), expected);
+    EXPECT_EQ(CalcNoise(3.25, 9.5, 10, 10, 2, gain, lattice, 0, 0.0f, 1, -1.0f), expected);
 }
 
 TEST(CalcNoise, TilesSeamlesslyAcrossTheRepeat)
 {
     const CLatticeNoise lattice(1);
     for (double y : {0.0, 0.3, 4.75, 9.999}) {
-        const float end = CFractalNoiseFilter::CalcNoise(10.0 - 1e-7, y, 10, 10, 6, 0.7f, lattice, 3, 0.2f, 4, -0.8f);
-        const float start = CFractalNoiseFilter::CalcNoise(0.0, y, 10, 10, 6, 0.7f, lattice, 3, 0.2f, 4, -0.8f);
+        const float end = CalcNoise(10.0 - 1e-7, y, 10, 10, 6, 0.7f, lattice, 3, 0.2f, 4, -0.8f);
+        const float start = CalcNoise(0.0, y, 10, 10, 6, 0.7f, lattice, 3, 0.2f, 4, -0.8f);
         EXPECT_NEAR(end, start, 1e-4) << y;
     }
 }
@@ -111,7 +111,7 @@ TEST(CalcNoise, ZeroAtLatticePointsForEveryOctaveCount)
 {
     const CLatticeNoise lattice(1);
     for (SInt32 octaves = 1; octaves <= 10; ++octaves)
-        EXPECT_EQ(CFractalNoiseFilter::CalcNoise(3.0, 8.0, 10, 10, octaves, 0.4f, lattice, 5, 0.0f, 6, -1.0f), 0.0f);
+        EXPECT_EQ(CalcNoise(3.0, 8.0, 10, 10, octaves, 0.4f, lattice, 5, 0.0f, 6, -1.0f), 0.0f);
 }
 
 // With contrast 0 the noise drops out and v is the brightness offset, so the
@@ -231,9 +231,7 @@ TEST(FractalEvaluator, RunOfSumsGivesTheOnePointValues)
                 for (size_t i = 0; i < kPoints; ++i) {
                     x[i] = coordinate(rng);
                     y[i] = coordinate(rng);
-                    noise[i] = CFractalNoiseFilter::CalcNoise(x[i], y[i], e.m_nRepeatX, e.m_nRepeatY, e.m_nOctaves,
-                                                              e.m_flGain, e.m_lattice, e.m_time.t0, e.m_time.ft,
-                                                              e.m_time.t1, e.m_time.ft1);
+                    noise[i] = CalcNoise(x[i], y[i], e.SumInputs());
                     fade[i] = i % 3 == 0 ? 1.0f : float(std::uniform_real_distribution<double>(0.0, 1.0)(rng));
                 }
                 e.ValuesOf(noise.data(), fade.data(), out.data(), kPoints);

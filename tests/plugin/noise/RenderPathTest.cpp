@@ -1,12 +1,11 @@
-// The block renderer against the one-pixel-at-a-time loop, through EntryPoint:
-// random settings of every kind, each kernel path, the same bytes. The
-// reference loop is the one selected by FN_RENDER_PATH=reference.
+// The block renderer against the one-pixel-at-a-time loop, through EntryPoint
+// of the plug-in linked into the test: random settings of every kind, each
+// kernel path, the same bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,33 +13,25 @@
 #include "FractalParam.h"
 #include "FuzzValues.h"
 #include "RenderHost.h"
+#include "RenderPath.h"
+
+EPI_EXTERN_C SInt32 EntryPoint(UInt32 selector, EPIRECORD* record);
 
 namespace {
 
-// Sets (or with null, clears) an environment variable until the end of scope.
-class CEnvironmentScope {
+// Selects the render paths of the plug-in linked into this test until the
+// end of scope.
+class CRenderPathScope {
 public:
-    CEnvironmentScope(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        Set(value);
-    }
-    ~CEnvironmentScope() { Set(m_old ? m_old->c_str() : nullptr); }
-    CEnvironmentScope(const CEnvironmentScope&) = delete;
-    CEnvironmentScope& operator=(const CEnvironmentScope&) = delete;
+    CRenderPathScope() : m_saved(CurrentRenderPaths()) {}
+    ~CRenderPathScope() { SetRenderPaths(m_saved); }
+    CRenderPathScope(const CRenderPathScope&) = delete;
+    CRenderPathScope& operator=(const CRenderPathScope&) = delete;
 
-    void Set(const char* value)
-    {
-        if (value)
-            setenv(m_name, value, 1);
-        else
-            unsetenv(m_name);
-    }
+    void Set(bool reference, CNoiseKernel::EPath kernel) { SetRenderPaths({reference, kernel}); }
 
 private:
-    const char* m_name;
-    std::optional<std::string> m_old;
+    RenderPaths m_saved;
 };
 
 struct CASE {
@@ -170,26 +161,23 @@ INSTANTIATE_TEST_SUITE_P(Formats, RenderPathTest, ::testing::ValuesIn(kImageForm
 
 TEST_P(RenderPathTest, EveryKernelPathGivesTheReferenceBytes)
 {
-    CRenderHost host(GetParam());
+    CRenderHost host(GetParam(), &EntryPoint);
     std::mt19937_64 rng(0xB10C5 + uint64_t(GetParam().depth) * 7 + uint64_t(GetParam().order.a));
     CFuzzValues fuzz(rng());
-    CEnvironmentScope renderPath("FN_RENDER_PATH", nullptr);
-    CEnvironmentScope noisePath("FN_NOISE_PATH", nullptr);
+    CRenderPathScope paths;
     int differentFromBackground = 0;
     for (int i = 0; i < 150; ++i) {
         RandomSettings(rng, fuzz, host);
         const CASE c = RandomCase(rng, host.Max());
-        renderPath.Set("reference");
+        paths.Set(true, CNoiseKernel::kPathScalar);
         const std::vector<uint8_t> reference = Render(host, c);
-        renderPath.Set(nullptr);
         // A path this processor lacks falls back to the best it has.
-        for (const char* path : {"scalar", "sse2", "avx2"}) {
-            noisePath.Set(path);
+        for (CNoiseKernel::EPath path : {CNoiseKernel::kPathScalar, CNoiseKernel::kPathSse2, CNoiseKernel::kPathAvx2}) {
+            paths.Set(false, path);
             ASSERT_TRUE(SameBytes(Render(host, c), reference))
-                << "case " << i << ", kernel " << path << ", " << c.width << "x" << c.height
+                << "case " << i << ", kernel " << CNoiseKernel::PathName(path) << ", " << c.width << "x" << c.height
                 << " rect " << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom;
         }
-        noisePath.Set(nullptr);
         epihost::Offscreen& untouched = host.Image(c.width, c.height, {});
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "FractalEvaluator.h"
-#include "FractalNoiseFilter.h"
+#include "CalcNoise.h"
 #include "NoiseKernel.h"
 #include "PlaneMapping.h"
 
@@ -53,31 +53,33 @@ struct SETTINGS {
     SInt32 repeatX, repeatY;
 
     explicit SETTINGS(const FRACTAL_PARAM& param)
-        : render(std::make_unique<CFractalEvaluator>(param)), repeatX(render->m_nRepeatX),
-          repeatY(render->m_nRepeatY)
+        : render(std::make_unique<CFractalEvaluator>(param)), repeatX(render->SumInputs().nRepeatX),
+          repeatY(render->SumInputs().nRepeatY)
     {
     }
 
     float Expected(double x, double y) const
     {
         const CFractalEvaluator& r = *render;
-        return CFractalNoiseFilter::CalcNoise(x, y, repeatX, repeatY, r.m_nOctaves, r.m_flGain, r.m_lattice,
-                                              r.m_time.t0, r.m_time.ft, r.m_time.t1, r.m_time.ft1);
+        const FractalSumInputs s = r.SumInputs();
+        return CalcNoise(x, y, repeatX, repeatY, s.nOctaves, s.flGain, *s.lattice, s.time.t0, s.time.ft, s.time.t1,
+                         s.time.ft1);
     }
 
     CNoiseKernel Kernel(CNoiseKernel::EPath path) const
     {
         const CFractalEvaluator& r = *render;
-        return CNoiseKernel(CLatticeNoise::s_abPerm, &r.m_lattice.Gradient(0).x, repeatX, repeatY, r.m_nOctaves,
-                            r.m_flGain, r.m_time.t0, r.m_time.ft, r.m_time.t1, r.m_time.ft1, path);
+        const FractalSumInputs s = r.SumInputs();
+        return CNoiseKernel(CLatticeNoise::s_abPerm, &s.lattice->Gradient(0).x, repeatX, repeatY, s.nOctaves, s.flGain,
+                            s.time.t0, s.time.ft, s.time.t1, s.time.ft1, path);
     }
 
     std::string Describe() const
     {
         std::ostringstream s;
-        s << "repeat " << repeatX << "x" << repeatY << ", octaves " << render->m_nOctaves << ", gain "
-          << render->m_flGain << ", t0 " << render->m_time.t0 << ", t1 " << render->m_time.t1 << ", ft "
-          << render->m_time.ft;
+        const FractalSumInputs in = render->SumInputs();
+        s << "repeat " << repeatX << "x" << repeatY << ", octaves " << in.nOctaves << ", gain " << in.flGain << ", t0 "
+          << in.time.t0 << ", t1 " << in.time.t1 << ", ft " << in.time.ft;
         return s.str();
     }
 };
