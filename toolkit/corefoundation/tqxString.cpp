@@ -3,7 +3,7 @@
 #include <cstdarg>
 
 TQXString::TQXString()
-    : m_refString(reinterpret_cast<AliasedStringRef&>(m_refObject)), m_fMutable(false), m_szDebugString{}
+    : m_refString(reinterpret_cast<AliasedStringRef&>(m_refObject)), m_fMutable(false)
 {
 }
 

@@ -44,5 +44,4 @@ protected:
 
     AliasedStringRef& m_refString;
     Boolean m_fMutable;
-    char m_szDebugString[1024];
 };

@@ -52,6 +52,10 @@ TQX_EVENT_PARAM_TYPE(SInt16, typeSInt16);
 TQX_EVENT_PARAM_TYPE(TQX_ERROR, typeTQXError);
 #undef TQX_EVENT_PARAM_TYPE
 
+// A type the table above gives a parameter type.
+template <class T>
+concept TQXEventParam = requires { TQXEventParamType<T>::value; };
+
 class TQXCarbonEvent {
 public:
     TQXCarbonEvent();
@@ -59,6 +63,7 @@ public:
     TQXCarbonEvent(UInt32 uClass, UInt32 uKind);
     // fRetain true shares the caller's event, false adopts its reference.
     TQXCarbonEvent(EventRef refEvent, Boolean fRetain);
+    TQXCarbonEvent(const TQXCarbonEvent&) = delete;
     virtual ~TQXCarbonEvent();
 
     // Releases the held event first; on failure the wrapper stays empty and
@@ -88,8 +93,10 @@ public:
     OSStatus GetParameterType(EventParamName inName, UInt32* outType) const;
     OSStatus GetParameterSize(EventParamName inName, UInt32* outSize) const;
 
-    // Zero when the parameter is missing or of another type.
-    template <class T>
+    // Typed access for every type the table above names; the platform
+    // parameter type comes from the table. The getter by value gives zero
+    // when the parameter is missing or of another type.
+    template <TQXEventParam T>
     T GetParameter(EventParamName inName) const
     {
         T value{};
@@ -97,54 +104,16 @@ public:
             value = T{};
         return value;
     }
-    template <class T>
+    template <TQXEventParam T>
     OSStatus SetParameter(EventParamName inName, const T& value)
     {
         return SetParameter(inName, TQXEventParamType<T>::value, sizeof(T), &value);
     }
-
-    OSStatus SetParameter(EventParamName n, Boolean v) { return SetParameter<Boolean>(n, v); }
-    OSStatus SetParameter(EventParamName n, const Point& v) { return SetParameter<Point>(n, v); }
-    OSStatus SetParameter(EventParamName n, const CGPoint& v) { return SetParameter<CGPoint>(n, v); }
-    OSStatus SetParameter(EventParamName n, const Rect& v) { return SetParameter<Rect>(n, v); }
-    OSStatus SetParameter(EventParamName n, const CGRect& v) { return SetParameter<CGRect>(n, v); }
-    OSStatus SetParameter(EventParamName n, const CGSize& v) { return SetParameter<CGSize>(n, v); }
-    OSStatus SetParameter(EventParamName n, RgnHandle v) { return SetParameter<RgnHandle>(n, v); }
-    OSStatus SetParameter(EventParamName n, WindowRef v) { return SetParameter<WindowRef>(n, v); }
-    OSStatus SetParameter(EventParamName n, ControlRef v) { return SetParameter<ControlRef>(n, v); }
-    OSStatus SetParameter(EventParamName n, MenuRef v) { return SetParameter<MenuRef>(n, v); }
-    OSStatus SetParameter(EventParamName n, EventTargetRef v) { return SetParameter<EventTargetRef>(n, v); }
-    OSStatus SetParameter(EventParamName n, DragRef v) { return SetParameter<DragRef>(n, v); }
-    OSStatus SetParameter(EventParamName n, SInt32 v) { return SetParameter<SInt32>(n, v); }
-    OSStatus SetParameter(EventParamName n, UInt32 v) { return SetParameter<UInt32>(n, v); }
-    OSStatus SetParameter(EventParamName n, const HICommand& v) { return SetParameter<HICommand>(n, v); }
-    OSStatus SetParameter(EventParamName n, const HICommandExtended& v) { return SetParameter<HICommandExtended>(n, v); }
-    OSStatus SetParameter(EventParamName n, SInt16 v) { return SetParameter<SInt16>(n, v); }
-    OSStatus SetParameter(EventParamName n, const TQX_ERROR& v) { return SetParameter<TQX_ERROR>(n, v); }
-
-    template <class T>
-    OSStatus GetParameterInto(EventParamName inName, T* outValue) const
+    template <TQXEventParam T>
+    OSStatus GetParameter(EventParamName inName, T* outValue) const
     {
         return GetParameter(inName, TQXEventParamType<T>::value, sizeof(T), outValue);
     }
-    OSStatus GetParameter(EventParamName n, Boolean* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, Point* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, CGPoint* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, Rect* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, CGRect* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, CGSize* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, RgnHandle* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, WindowRef* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, ControlRef* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, MenuRef* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, EventTargetRef* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, DragRef* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, SInt32* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, UInt32* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, HICommand* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, HICommandExtended* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, SInt16* v) const { return GetParameterInto(n, v); }
-    OSStatus GetParameter(EventParamName n, TQX_ERROR* v) const { return GetParameterInto(n, v); }
 
     // A null queue means the main queue. The target forms first store the
     // object's event target as the post target; a null object stores none.
@@ -199,8 +168,6 @@ public:
                                  void** ppNotifyData) const;
 
 private:
-    TQXCarbonEvent(const TQXCarbonEvent&);
-
     // Stores the record built by the public forms, then the modifiers and
     // the notify parameters that are not zero.
     OSStatus SetCommand(const HICommandExtended& hiCommand, SInt32 nNotify, void* pNotifyData);

@@ -35,13 +35,12 @@ inline void tqxThrowIfError(OSStatus nErrorCode)
 }
 
 // Travels by value inside an event parameter, so its layout is fixed.
-struct _TQX_ERROR {
+struct TQX_ERROR {
     Str255 strError;
     SInt32 nErrorCode;
     UInt32 uEventClass;
     UInt32 uEventKind;
 };
-typedef _TQX_ERROR TQX_ERROR;
 
 static_assert(sizeof(TQX_ERROR) == 268);
 static_assert(offsetof(TQX_ERROR, nErrorCode) == 256);

@@ -175,11 +175,11 @@ typedef struct EPICOMPOSITEPROCS {
 typedef struct EPIFILTERINFO {
     UInt32 uReserved0[2];
     UInt32 uSignature;
-    UInt32 uWord12;  // written as 0
+    UInt32 uWord12;  // reserved for the host; a plug-in sets it to 0
     SInt32 nParamCount;
     char szCategory[64];
     char szFilterName[64];
-    UInt32 uWord148;  // written as 100
+    UInt32 uWord148;  // reserved for the host; a plug-in sets it to 100
 } EPIFILTERINFO;
 
 typedef struct EPIPARAMINFO {
