@@ -1,6 +1,6 @@
 // The settings-file reader on any text: it accepts a document or throws
 // ArchiveTextError; what it accepts it writes back to text that reads the
-// same values.
+// same values and param lines.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -25,5 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ArchiveDocument again = ParseArchiveText(written, "rewritten", cli::LookupSchema);
     if (!(again.signature == document.signature && again.values == document.values))
         std::abort();
+    // Param lines come back with their names and the same bits.
+    if (again.params.size() != document.params.size())
+        std::abort();
+    for (size_t i = 0; i < document.params.size(); ++i)
+        if (again.params[i].name != document.params[i].name ||
+            !(ArchiveValue::Double(again.params[i].value) == ArchiveValue::Double(document.params[i].value)))
+            std::abort();
     return 0;
 }
