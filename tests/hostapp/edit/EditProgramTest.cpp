@@ -264,6 +264,20 @@ TEST_F(EditProgram, TheWindowShowsTheCompositeImageInThePreview)
     EXPECT_EQ(std::vector<uint16_t>(p, p + 4), (std::vector<uint16_t>{0x00, 0xC0, 0x40, 0xFF}));
 }
 
+TEST_F(EditProgram, TheSettingsFilesParamLinesAreWhereTheDialogStarts)
+{
+    const ProgramResult defaults = RunEpihost({"settings", "defaults", "--bundle", FN_BUNDLE_DIR, "--out", "-"});
+    ASSERT_EQ(defaults.status, 0) << defaults.err;
+    WriteFile(dir / "start.settings", defaults.out + "param time 20\nparam contrast 300\n");
+    const ProgramResult r =
+        Edit("state s.json\ncancel\n", {"--settings", (dir / "start.settings").string(), "--param", "time=5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json state = State("s.json");
+    EXPECT_EQ(Control(state, 104)["text"], "300");
+    EXPECT_EQ(Control(state, 100)["text"], "5.0");  // --param wins over the file
+    EXPECT_EQ(Log().back()["params"]["contrast"], 300.0);
+}
+
 TEST_F(EditProgram, MalformedScriptsAndAMissingDisplayStopBeforeTheDialogOpens)
 {
     const struct {
