@@ -17,6 +17,7 @@
 #include "PngFile.h"
 #include "SettingsSupport.h"
 #include "TempFile.h"
+#include "platform/Desktop.h"
 
 namespace epihost::cli {
 
@@ -77,10 +78,19 @@ void CheckParamRange(const PluginHost& host, int index, double value, const std:
 int RunEdit(const EditOptions& o)
 {
     // Everything that can be checked is checked before the plug-in loads.
+    // A script runs headless unless the desktop is asked for; a person needs
+    // the desktop.
+    PlatformBackend* desktop = nullptr;
     std::string noDesktop;
-    std::unique_ptr<EditFrontEnd> desktop;
-    if (o.script.empty()) {
-        desktop = MakeDesktopFrontEnd(&noDesktop);
+    if (o.backend == "desktop") {
+        desktop = desktop::Backend(&noDesktop);
+        if (!desktop)
+            throw CliError(kExitUsage, "--backend desktop: cannot open a window (" + noDesktop + ")");
+    } else if (o.script.empty()) {
+        if (o.backend.empty())
+            desktop = desktop::Backend(&noDesktop);
+        else
+            noDesktop = "--backend headless";
         if (!desktop)
             throw CliError(kExitUsage, "edit needs a display or --script FILE (" + noDesktop +
                                            "); --script runs the dialog headless, taking the user's actions from "
@@ -154,7 +164,8 @@ int RunEdit(const EditOptions& o)
     if (!o.log.empty())
         log = std::make_unique<EditLog>(o.log);
     // The front end installs its backend before the dialog's window exists.
-    std::unique_ptr<EditFrontEnd> frontEnd = desktop ? std::move(desktop) : MakeScriptFrontEnd(*script, images, log.get());
+    std::unique_ptr<EditFrontEnd> frontEnd =
+        script ? MakeScriptFrontEnd(*script, images, log.get(), desktop) : MakeDesktopFrontEnd(desktop);
     std::optional<fs::path> out;
     if (!o.out.empty())
         out = o.out;
@@ -211,6 +222,10 @@ EditCommand::EditCommand(CLI::App& app)
     c->add_option("--script", o.script,
                   "Run the dialog headless, taking the user's actions from FILE (see docs/epihost.md)")
         ->type_name("FILE");
+    c->add_option("--backend", o.backend,
+                  "Where the dialog shows: desktop (a window; the default for a person when DISPLAY or "
+                  "WAYLAND_DISPLAY is set) or headless (the default with --script)")
+        ->check(CLI::IsMember({"headless", "desktop"}));
     c->add_option("--log", o.log, "Write every host call and dialog event as a JSON line to FILE")->type_name("FILE");
     c->footer("OK is the host's notification code 1; Cancel restores the host's values. Prints ok or cancel, then the "
               "--out file when one was written.");

@@ -25,6 +25,7 @@ struct EditOptions {
     int hostVersion = 184;
     std::string script;
     std::string log;
+    std::string backend;  // "headless", "desktop", or empty: desktop when a display is named
 };
 
 int RunEdit(const EditOptions& options);

@@ -57,7 +57,9 @@ bool EditSession::Open(UInt32 flags)
         m_dialog.Close();
         return false;
     }
-    // Presenting the dialog is the host's part: shown and in front.
+    // Presenting the dialog is the host's part: its own buttons added, shown
+    // and in front.
+    m_buttons = std::make_unique<HostButtons>(window);
     ShowWindow(window);
     SelectWindow(window);
     return true;
@@ -77,8 +79,19 @@ void EditSession::Cancel()
     Close(EditOutcome::Cancel);
 }
 
+bool EditSession::TakeHostAnswer()
+{
+    const HostAnswer answer = m_buttons ? m_buttons->Take() : HostAnswer::None;
+    if (answer == HostAnswer::Ok)
+        Confirm();
+    else if (answer == HostAnswer::Cancel)
+        Cancel();
+    return answer != HostAnswer::None;
+}
+
 void EditSession::Close(EditOutcome outcome)
 {
+    m_buttons.reset();
     m_dialog.Close();
     m_outcome = outcome;
     HostSession& s = m_host.Session();

@@ -8,12 +8,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "DialogHost.h"
 #include "EditLog.h"
 #include "EditScript.h"
+#include "HostButtons.h"
 #include "PluginHost.h"
 
 namespace epihost::cli {
@@ -42,6 +44,11 @@ public:
     // The host's Cancel: the dialog closes and the host's values go back to
     // what they were before it opened; nothing is written.
     void Cancel();
+    // Carries out what the user answered with the host's buttons, the close
+    // box or Escape since the last call; false when there was nothing.
+    bool TakeHostAnswer();
+    // The host's OK or Cancel button in the window; null while closed.
+    ControlRef HostButton(HostAnswer which) const { return m_buttons ? m_buttons->Button(which) : nullptr; }
 
     // The host changes settings or animatable values and tells the dialog
     // (notification code 2).
@@ -61,6 +68,7 @@ private:
     EditLog* m_log;
     std::optional<std::filesystem::path> m_out;
     DialogHost m_dialog;
+    std::unique_ptr<HostButtons> m_buttons;
     UInt32 m_flags = 0;
     EditOutcome m_outcome = EditOutcome::Open;
     std::vector<uint8_t> m_settingsBefore, m_hostSettings;

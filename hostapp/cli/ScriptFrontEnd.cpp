@@ -9,6 +9,10 @@
 // only: the runner tells the loop to quit and carries them out when it has.
 // Met while a nested loop waits, they end its input as well, which ends a
 // mouse drag or cancels the picker, as a user turning to the host would.
+// `ok` and `cancel` click the host's buttons in the dialog's window.
+//
+// Given a screen (the desktop backend), the windows are shown there as the
+// script acts, and the script's waits take their time on the wall clock.
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -20,6 +24,7 @@
 #include "platform/Backend.h"
 #include "platform/Carbon.h"
 #include "platform/ColorPicker.h"
+#include "platform/Desktop.h"
 #include "platform/Headless.h"
 
 namespace epihost::cli {
@@ -38,18 +43,39 @@ class ScriptRunner;
 // Clock and input for the platform while the script runs.
 class ScriptBackend : public PlatformBackend {
 public:
-    explicit ScriptBackend(ScriptRunner& runner) : m_runner(runner) {}
+    ScriptBackend(ScriptRunner& runner, PlatformBackend* screen) : m_runner(runner), m_screen(screen) {}
 
     EventTime Now() override { return m_now; }
     bool WaitForInput(EventTime deadline, RawInput* out) override;
     bool InputExhausted() override;
-    void Present(WindowRef, const Rect&) override {}
+    void Present(WindowRef window, const Rect& area) override
+    {
+        if (m_screen)
+            m_screen->Present(window, area);
+    }
     void Beep() override;
+    void WindowCreated(WindowRef window) override
+    {
+        if (m_screen)
+            m_screen->WindowCreated(window);
+    }
+    void WindowVisibilityChanged(WindowRef window) override
+    {
+        if (m_screen)
+            m_screen->WindowVisibilityChanged(window);
+    }
+    void ShowCursor(const PlatformCursorImage& cursor) override
+    {
+        if (m_screen)
+            m_screen->ShowCursor(cursor);
+    }
     void WindowDisposed(WindowRef window) override
     {
         m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
                                      [&](const RawInput& in) { return in.window == window; }),
                       m_queue.end());
+        if (m_screen)
+            m_screen->WindowDisposed(window);
     }
 
     void Queue(RawInput in)
@@ -62,7 +88,18 @@ public:
     bool HasInput() const { return !m_queue.empty(); }
 
 private:
+    // The virtual clock moves on; on a screen, as slowly as the wall clock.
+    void AdvanceTo(EventTime t)
+    {
+        if (t <= m_now)
+            return;
+        if (m_screen)
+            desktop::Idle(t - m_now);
+        m_now = t;
+    }
+
     ScriptRunner& m_runner;
+    PlatformBackend* m_screen;
     EventTime m_now = 0;
     EventTime m_waitUntil = 0;
     std::deque<RawInput> m_queue;
@@ -70,8 +107,8 @@ private:
 
 class ScriptRunner : public EditFrontEnd {
 public:
-    ScriptRunner(const Script& script, const CompositeImages& images, EditLog* log)
-        : m_script(script), m_images(images), m_log(log), m_backend(*this)
+    ScriptRunner(const Script& script, const CompositeImages& images, EditLog* log, PlatformBackend* screen)
+        : m_script(script), m_images(images), m_log(log), m_backend(*this, screen)
     {
         SetPlatformBackend(&m_backend);
     }
@@ -141,20 +178,20 @@ bool ScriptBackend::WaitForInput(EventTime deadline, RawInput* out)
     for (;;) {
         if (!m_queue.empty()) {
             if (deadline >= 0 && m_queue.front().time > deadline) {
-                m_now = std::max(m_now, deadline);
+                AdvanceTo(deadline);
                 return false;
             }
             *out = m_queue.front();
             m_queue.pop_front();
-            m_now = std::max(m_now, out->time);
+            AdvanceTo(out->time);
             return true;
         }
         if (m_waitUntil > m_now) {
             if (deadline >= 0 && deadline < m_waitUntil) {
-                m_now = std::max(m_now, deadline);
+                AdvanceTo(deadline);
                 return false;
             }
-            m_now = m_waitUntil;
+            AdvanceTo(m_waitUntil);
         }
         // Whatever falls due now (a timer, a composite delivery) goes before
         // the script's next action.
@@ -185,7 +222,10 @@ void ScriptRunner::Run(EditSession& session)
     while (session.IsOpen()) {
         if (m_failure)
             break;
-        if (m_next < m_script.actions.size() && IsHostAction(Peek().verb) && !m_backend.Waiting()) {
+        if (session.TakeHostAnswer())
+            continue;
+        if (m_next < m_script.actions.size() && IsHostAction(Peek().verb) && !m_backend.Waiting() &&
+            !m_backend.HasInput()) {
             RunHostAction(m_script.actions[m_next++]);
             continue;
         }
@@ -237,8 +277,16 @@ ScriptRunner::Supply ScriptRunner::Next()
 void ScriptRunner::RunHostAction(const ScriptAction& a)
 {
     switch (a.verb) {
-    case ScriptVerb::Ok: m_session->Confirm(); break;
-    case ScriptVerb::Cancel: m_session->Cancel(); break;
+    case ScriptVerb::Ok:
+    case ScriptVerb::Cancel: {
+        // Pressed as a user presses them; the session answers once the loop
+        // has taken the click.
+        ControlRef button = m_session->HostButton(a.verb == ScriptVerb::Ok ? HostAnswer::Ok : HostAnswer::Cancel);
+        Rect r{};
+        GetControlBounds(button, &r);
+        ClickAt(Dialog(), Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)});
+        break;
+    }
     case ScriptVerb::HostUpdate: m_session->HostUpdate(a.updates); break;
     default: break;
     }
@@ -425,16 +473,10 @@ void ScriptRunner::AnswerPicker()
 
 }  // namespace
 
-std::unique_ptr<EditFrontEnd> MakeScriptFrontEnd(const Script& script, const CompositeImages& images, EditLog* log)
+std::unique_ptr<EditFrontEnd> MakeScriptFrontEnd(const Script& script, const CompositeImages& images, EditLog* log,
+                                                 PlatformBackend* screen)
 {
-    return std::make_unique<ScriptRunner>(script, images, log);
-}
-
-std::unique_ptr<EditFrontEnd> MakeDesktopFrontEnd(std::string* whyNot)
-{
-    if (whyNot)
-        *whyNot = "this build of epihost has no desktop backend";
-    return nullptr;
+    return std::make_unique<ScriptRunner>(script, images, log, screen);
 }
 
 }  // namespace epihost::cli

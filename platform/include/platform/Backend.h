@@ -11,7 +11,7 @@
 struct PlatformCursorImage;
 
 struct RawInput {
-    enum class Kind { MouseDown, MouseUp, MouseMove, KeyDown, KeyUp };
+    enum class Kind { MouseDown, MouseUp, MouseMove, KeyDown, KeyUp, MouseWheel };
     Kind kind = Kind::MouseMove;
     EventTime time = 0;          // when it happens on the backend's clock
     WindowRef window = nullptr;  // the window under the mouse, or the key window
@@ -19,6 +19,7 @@ struct RawInput {
     UInt32 modifiers = 0;
     UInt8 charCode = 0;
     UInt32 keyCode = 0;
+    SInt32 wheelDelta = 0;       // MouseWheel: notches, positive away from the user
 };
 
 class PlatformBackend {

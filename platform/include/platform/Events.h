@@ -101,6 +101,7 @@ inline constexpr UInt32 kEventMouseDown = 1;
 inline constexpr UInt32 kEventMouseUp = 2;
 inline constexpr UInt32 kEventMouseMoved = 5;
 inline constexpr UInt32 kEventMouseDragged = 6;
+inline constexpr UInt32 kEventMouseWheelMoved = 10;
 
 inline constexpr UInt32 kEventRawKeyDown = 1;
 inline constexpr UInt32 kEventRawKeyRepeat = 2;
@@ -148,6 +149,8 @@ constexpr EventParamName kEventParamMouseLocation = FOUR_CHAR_CODE("mloc");
 constexpr EventParamName kEventParamWindowMouseLocation = FOUR_CHAR_CODE("wmou");
 constexpr EventParamName kEventParamMouseButton = FOUR_CHAR_CODE("mbtn");
 constexpr EventParamName kEventParamClickCount = FOUR_CHAR_CODE("ccnt");
+constexpr EventParamName kEventParamMouseWheelAxis = FOUR_CHAR_CODE("mwax");
+constexpr EventParamName kEventParamMouseWheelDelta = FOUR_CHAR_CODE("mwdl");
 constexpr EventParamName kEventParamWindowRef = FOUR_CHAR_CODE("wind");
 constexpr EventParamName kEventParamControlRef = FOUR_CHAR_CODE("ctrl");
 constexpr EventParamName kEventParamControlPart = FOUR_CHAR_CODE("cprt");
@@ -182,6 +185,9 @@ constexpr EventParamType typeHICommand = FOUR_CHAR_CODE("hcmd");
 constexpr EventParamType typeControlPartCode = FOUR_CHAR_CODE("cprt");
 constexpr EventParamType typeDragRef = FOUR_CHAR_CODE("drag");
 constexpr EventParamType typeMouseButton = FOUR_CHAR_CODE("mbtn");
+constexpr EventParamType typeMouseWheelAxis = FOUR_CHAR_CODE("mwax");
+inline constexpr UInt16 kEventMouseWheelAxisX = 0;
+inline constexpr UInt16 kEventMouseWheelAxisY = 1;
 constexpr EventParamType typeCFStringRef = FOUR_CHAR_CODE("cfst");
 
 // ---------------------------------------------------------------- modifiers

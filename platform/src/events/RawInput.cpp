@@ -61,6 +61,27 @@ void SendKeyEvent(const RawInput& in, UInt32 kind)
     ReleaseEvent(event);
 }
 
+// Only the vertical wheel: that is what the desktop reports as notches.
+void SendWheelEvent(const RawInput& in)
+{
+    WindowRef window = in.window;
+    Point global = in.where;
+    QDLocalToGlobalPoint(GetWindowPort(window), &global);
+    const UInt32 modifiers = in.modifiers;
+    const UInt16 axis = kEventMouseWheelAxisY;
+    const SInt32 delta = in.wheelDelta;
+    EventRef event = nullptr;
+    if (CreateEvent(nullptr, kEventClassMouse, kEventMouseWheelMoved, in.time, kEventAttributeUserEvent, &event) != noErr)
+        return;
+    SetEventParameter(event, kEventParamMouseLocation, typeQDPoint, sizeof(global), &global);
+    SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof(modifiers), &modifiers);
+    SetEventParameter(event, kEventParamWindowRef, typeWindowRef, sizeof(window), &window);
+    SetEventParameter(event, kEventParamMouseWheelAxis, typeMouseWheelAxis, sizeof(axis), &axis);
+    SetEventParameter(event, kEventParamMouseWheelDelta, typeSInt32, sizeof(delta), &delta);
+    SendEventToEventTarget(event, GetWindowEventTarget(window));
+    ReleaseEvent(event);
+}
+
 }  // namespace
 
 void DispatchRawInput(const RawInput& in)
@@ -74,6 +95,10 @@ void DispatchRawInput(const RawInput& in)
         SendMouseEvent(in, in.kind == RawInput::Kind::MouseDown ? kEventMouseDown
                            : in.kind == RawInput::Kind::MouseUp ? kEventMouseUp
                                                                 : kEventMouseMoved);
+        return;
+    case RawInput::Kind::MouseWheel:
+        if (IsValidWindowPtr(in.window))
+            SendWheelEvent(in);
         return;
     case RawInput::Kind::KeyDown:
         SendKeyEvent(in, kEventRawKeyDown);
