@@ -278,6 +278,28 @@ TEST_F(EditProgram, TheSettingsFilesParamLinesAreWhereTheDialogStarts)
     EXPECT_EQ(Log().back()["params"]["contrast"], 300.0);
 }
 
+TEST_F(EditProgram, ZoomAndDragMoveTheVisiblePartOfThePreview)
+{
+    // An 800x600 image opens at 50% (400x300, inside the 480x360 pane); one
+    // step in makes it 66.6% (533x400), centred at scroll (-26, -20). A drag
+    // by (40, 30) in 4 steps moves it by (10, 8), (20, 15), (30, 23), (40, 30)
+    // from there, held at 0: scroll (-16, -12), (-6, -5), (0, 0), then no
+    // change, so no redraw, and the render after the release.
+    const auto background = dir / "background.png";
+    const ProgramResult picture = RunEpihost({"render", "--bundle", FN_BUNDLE_DIR, "--width", "800", "--height", "600",
+                                              "--jobs", "1", "--out", background.string()});
+    ASSERT_EQ(picture.status, 0) << picture.err;
+    const ProgramResult r = RunEdit(FN_BUNDLE_DIR, "click 94\nwait 0.5\ndrag 91 40,30 4\ncancel\n",
+                                    {"--background", background.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::vector<int>> afterZoom;
+    for (const json& j : Calls(Log(), "DrawToPort"))
+        if (j["t"].get<double>() >= 0.5)
+            afterZoom.push_back({j["src"][0], j["src"][1], j["src"][2], j["src"][3]});
+    EXPECT_EQ(afterZoom, (std::vector<std::vector<int>>{
+                             {16, 12, 480, 360}, {6, 5, 480, 360}, {0, 0, 480, 360}, {0, 0, 480, 360}}));
+}
+
 TEST_F(EditProgram, MalformedScriptsAndAMissingDisplayStopBeforeTheDialogOpens)
 {
     const struct {
