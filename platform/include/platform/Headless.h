@@ -56,10 +56,12 @@ bool WritePNG(WindowRef window, const std::string& path);
 // smallest screen rectangle holding them all.
 bool WriteScreenPNG(const std::string& path);
 
-// Called when the input queue is empty while a loop (the main loop, a mouse
-// tracking loop, a modal dialog's loop) wants more; whatever it queues is
-// taken next. This lets a script act on what appeared meanwhile, such as an
-// open menu or a modal window. Reset removes it; so does an empty function.
+// Called when the input queue is empty where a loop would otherwise end or
+// wait for input that cannot come: a mouse-tracking loop (an open menu, a
+// pressed button), the colour picker's loop, RunApplicationEventLoop, and
+// RunCurrentEventLoop without a timeout or timers. Whatever it queues is
+// taken next, so a script acts on what appeared meanwhile, such as an open
+// menu or a modal window. Reset removes it; so does an empty function.
 void OnInputExhausted(std::function<void()> hook);
 
 // Where to move the mouse to land on item n of the menu open now: the
