@@ -1,6 +1,9 @@
 #include "Background.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <stdexcept>
 
 #include "ExitCodes.h"
 #include "ImageFormat.h"
@@ -30,6 +33,15 @@ Pixel ParseColourBackground(const std::string& spec, int max)
                                    kImageExtensions + ")");
 }
 
+namespace {
+
+std::string SizeText(int width, int height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+}  // namespace
+
 Background ReadBackground(const std::string& spec, int channelMax, int& width, bool widthGiven, int& height,
                           bool heightGiven, const std::string& what)
 {
@@ -38,20 +50,60 @@ Background ReadBackground(const std::string& spec, int channelMax, int& width, b
         b.fill = ParseColourBackground(spec, channelMax);
         return b;
     }
+    const int bitsPerPixel = channelMax == 65535 ? 64 : 32;
+    auto picture = std::make_shared<Offscreen>();
+    // Takes the picture's size where none was given, refuses another one.
+    auto fit = [&](int pictureWidth, int pictureHeight) -> Offscreen& {
+        if (!widthGiven)
+            width = pictureWidth;
+        if (!heightGiven)
+            height = pictureHeight;
+        if (width != pictureWidth || height != pictureHeight)
+            throw CliError(kExitUsage, "--background " + spec + " is " + SizeText(pictureWidth, pictureHeight) + ", " +
+                                           what + " " + SizeText(width, height));
+        std::string error;
+        if (!picture->Allocate(pictureWidth, pictureHeight, bitsPerPixel, 72, &error))
+            throw CliError(kExitFailure, "--background " + spec + ": " + error);
+        return *picture;
+    };
     try {
-        b.picture = ReadImageFile(spec);
+        if (ImageFormatOf(spec, "--background") == ImageFormat::Png) {
+            ReadPngInto(spec, [&](const PngHeader& h) -> Offscreen& { return fit(h.width, h.height); });
+        } else {
+            const PngImage decoded = ReadImageFile(spec);
+            LoadIntoOffscreen(decoded, fit(decoded.width, decoded.height));
+        }
+    } catch (const CliError&) {
+        throw;
     } catch (const std::exception& e) {
         throw CliError(kExitInput, std::string("--background: ") + e.what());
     }
-    if (!widthGiven)
-        width = b.picture->width;
-    if (!heightGiven)
-        height = b.picture->height;
-    if (width != b.picture->width || height != b.picture->height)
-        throw CliError(kExitUsage, "--background " + spec + " is " + std::to_string(b.picture->width) + "x" +
-                                       std::to_string(b.picture->height) + ", " + what + " " + std::to_string(width) +
-                                       "x" + std::to_string(height));
+    b.picture = std::move(picture);
     return b;
+}
+
+void LoadIntoOffscreen(const Offscreen& picture, Offscreen& image)
+{
+    LoadIntoOffscreen(picture, image, 0, picture.Height());
+}
+
+void LoadIntoOffscreen(const Offscreen& picture, Offscreen& image, int top, int bottom)
+{
+    if (picture.Width() != image.Width() || picture.Height() != image.Height())
+        throw std::invalid_argument("the background is " + SizeText(picture.Width(), picture.Height()) +
+                                    ", the image " + SizeText(image.Width(), image.Height()));
+    const ChannelOrder &a = picture.Order(), &b = image.Order();
+    const bool sameLayout = picture.Depth() == image.Depth() && a.a == b.a && a.r == b.r && a.g == b.g && a.b == b.b;
+    const size_t rowBytes = size_t(picture.Width()) * size_t(picture.BytesPerPixel());
+    for (int y = std::max(top, 0); y < std::min(bottom, picture.Height()); ++y) {
+        if (sameLayout) {
+            std::memcpy(image.Data() + size_t(y) * size_t(image.RowBytes()),
+                        picture.Data() + size_t(y) * size_t(picture.RowBytes()), rowBytes);
+            continue;
+        }
+        for (int x = 0; x < picture.Width(); ++x)
+            image.Set(x, y, ConvertPixel(picture.Get(x, y), picture.ChannelMax(), image.ChannelMax()));
+    }
 }
 
 }  // namespace epihost::cli

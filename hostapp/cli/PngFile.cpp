@@ -1,6 +1,7 @@
 #include "PngFile.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,76 +44,190 @@ bool Guarded(png_structp png, F&& body)
 
 }  // namespace
 
-PngImage ReadPng(const fs::path& path)
+namespace {
+
+// Each pixel a file row holds, in bits, before any conversion.
+int FileBitsPerPixel(int colour, int depth)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file)
-        throw std::runtime_error("cannot open " + path.string() + ": " + std::strerror(errno));
-    unsigned char header[8];
-    if (std::fread(header, 1, 8, file.get()) != 8 || png_sig_cmp(header, 0, 8) != 0)
-        throw std::runtime_error(path.string() + " is not a PNG file");
+    switch (colour) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2 * depth;
+    case PNG_COLOR_TYPE_RGB: return 3 * depth;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4 * depth;
+    default: return depth;  // grey and palette: one sample
+    }
+}
+
+// Deflate codes a 258-byte match in no fewer than two bits, so no stream
+// inflates to more than 1032 times its own size: a file smaller than that
+// share of its declared pixels is cut short or lying about its size.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
+// The libpng read struct of one decode, destroyed however the decode ends.
+struct ReadStruct {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~ReadStruct() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+using RowSink = std::function<void(int y, int firstX, int stepX, int count, const uint8_t* rgba)>;
+
+// Reads the header, checks the declared size against the side limit and
+// the file's length, lets `start` see it before any pixel memory is taken,
+// then hands over the rows one at a time as RGBA at 8 or 16 bits (big
+// endian): an interlaced file's passes come as they are, every `stepX`-th
+// pixel of a row from `firstX`, so no whole decoded image is ever held here.
+void DecodePng(FILE* file, uint64_t fileSize, const std::string& name, const std::function<void(const PngHeader&)>& start,
+               const RowSink& sink)
+{
+    unsigned char signature[8];
+    if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0)
+        throw std::runtime_error(name + " is not a PNG file");
 
     std::string error = "unknown libpng error";
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        throw std::runtime_error("out of memory reading " + path.string());
-    }
+    ReadStruct r;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
+    r.info = r.png ? png_create_info_struct(r.png) : nullptr;
+    if (!r.info)
+        throw std::runtime_error("out of memory reading " + name);
     png_uint_32 width = 0, height = 0;
-    int outDepth = 8;
+    int fileBits = 0, interlace = PNG_INTERLACE_NONE, outDepth = 8;
     size_t rowBytes = 0;
-    const bool headerRead = Guarded(png, [&] {
-        png_init_io(png, file.get());
-        png_set_sig_bytes(png, 8);
-        png_read_info(png, info);
-        width = png_get_image_width(png, info);
-        height = png_get_image_height(png, info);
-        const int depth = png_get_bit_depth(png, info), colour = png_get_color_type(png, info);
+    const bool headerRead = Guarded(r.png, [&] {
+        png_init_io(r.png, file);
+        png_set_sig_bytes(r.png, 8);
+        png_read_info(r.png, r.info);
+        width = png_get_image_width(r.png, r.info);
+        height = png_get_image_height(r.png, r.info);
+        interlace = png_get_interlace_type(r.png, r.info);
+        const int depth = png_get_bit_depth(r.png, r.info), colour = png_get_color_type(r.png, r.info);
+        fileBits = FileBitsPerPixel(colour, depth);
         if (colour == PNG_COLOR_TYPE_PALETTE)
-            png_set_palette_to_rgb(png);
+            png_set_palette_to_rgb(r.png);
         if (colour == PNG_COLOR_TYPE_GRAY && depth < 8)
-            png_set_expand_gray_1_2_4_to_8(png);
-        if (png_get_valid(png, info, PNG_INFO_tRNS))
-            png_set_tRNS_to_alpha(png);
+            png_set_expand_gray_1_2_4_to_8(r.png);
+        if (png_get_valid(r.png, r.info, PNG_INFO_tRNS))
+            png_set_tRNS_to_alpha(r.png);
         if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
-            png_set_gray_to_rgb(png);
+            png_set_gray_to_rgb(r.png);
         if (!(colour & PNG_COLOR_MASK_ALPHA))
-            png_set_add_alpha(png, depth == 16 ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
-        png_set_interlace_handling(png);
-        png_read_update_info(png, info);
-        if (width > 32768 || height > 32768)
-            png_error(png, "image too large");
-        outDepth = png_get_bit_depth(png, info);
-        rowBytes = png_get_rowbytes(png, info);
-        if (png_get_channels(png, info) != 4 || rowBytes != size_t(width) * 4 * size_t(outDepth / 8))
-            png_error(png, "unexpected pixel layout after conversion");
+            png_set_add_alpha(r.png, depth == 16 ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+        png_read_update_info(r.png, r.info);
+        outDepth = png_get_bit_depth(r.png, r.info);
+        rowBytes = png_get_rowbytes(r.png, r.info);
     });
-    std::vector<uint8_t> data;
-    std::vector<png_bytep> rows;
-    if (headerRead) {
-        data.resize(rowBytes * height);
-        rows.resize(height);
-        for (png_uint_32 y = 0; y < height; ++y)
-            rows[y] = data.data() + y * rowBytes;
-    }
-    const bool ok = headerRead && Guarded(png, [&] {
-        png_read_image(png, rows.data());
-        png_read_end(png, nullptr);
+    if (!headerRead)
+        throw std::runtime_error(name + ": " + error);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (width > png_uint_32(kMaxImageSide) || height > png_uint_32(kMaxImageSide))
+        throw std::runtime_error(name + " is " + size + "; images are 1 to " + std::to_string(kMaxImageSide) +
+                                 " pixels a side");
+    if (rowBytes != size_t(width) * 4 * size_t(outDepth / 8))
+        throw std::runtime_error(name + ": unexpected pixel layout after conversion");
+    // The filtered rows of a plain file; an interlaced one holds a few more
+    // filter bytes, so this is the least it can inflate to.
+    const uint64_t rawBytes = uint64_t(height) * (1 + (uint64_t(width) * uint64_t(fileBits) + 7) / 8);
+    if (rawBytes > fileSize * kDeflateMaxRatio)
+        throw std::runtime_error(name + " is too short for " + size + " pixels (" + std::to_string(fileSize) +
+                                 " bytes cannot hold them): the file is cut short or damaged");
+    start(PngHeader{int(width), int(height), outDepth});
+
+    std::vector<uint8_t> row(rowBytes);
+    const int passes = interlace == PNG_INTERLACE_NONE ? 1 : 7;
+    const bool ok = Guarded(r.png, [&] {
+        for (int pass = 0; pass < passes; ++pass) {
+            const bool plain = passes == 1;
+            const png_uint_32 rows = plain ? height : PNG_PASS_ROWS(height, pass);
+            const png_uint_32 cols = plain ? width : PNG_PASS_COLS(width, pass);
+            if (rows == 0 || cols == 0)
+                continue;  // libpng skips empty passes too
+            for (png_uint_32 i = 0; i < rows; ++i) {
+                png_read_row(r.png, row.data(), nullptr);
+                const png_uint_32 y = plain ? i : PNG_ROW_FROM_PASS_ROW(i, pass);
+                sink(int(y), plain ? 0 : PNG_PASS_START_COL(pass), plain ? 1 : PNG_PASS_COL_OFFSET(pass), int(cols),
+                     row.data());
+            }
+        }
+        png_read_end(r.png, nullptr);
     });
-    png_destroy_read_struct(&png, &info, nullptr);
     if (!ok)
-        throw std::runtime_error(path.string() + ": " + error);
+        throw std::runtime_error(name + ": " + error);
+}
 
+uint16_t Sample(const uint8_t* rgba, size_t i, int depth)
+{
+    return depth == 16 ? uint16_t(rgba[2 * i] << 8 | rgba[2 * i + 1]) : rgba[i];
+}
+
+struct OpenFile {
+    std::unique_ptr<FILE, int (*)(FILE*)> file{nullptr, std::fclose};
+    uint64_t size = 0;
+};
+
+OpenFile Open(const fs::path& path)
+{
+    OpenFile f;
+    f.file.reset(std::fopen(path.c_str(), "rb"));
+    struct stat st {};
+    if (!f.file || fstat(fileno(f.file.get()), &st) != 0)
+        throw std::runtime_error("cannot open " + path.string() + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        throw std::runtime_error(path.string() + " is not a regular file");
+    f.size = uint64_t(st.st_size);
+    return f;
+}
+
+}  // namespace
+
+PngImage ReadPng(const fs::path& path)
+{
+    OpenFile f = Open(path);
     PngImage image;
-
-    image.width = int(width);
-    image.height = int(height);
-    image.bitDepth = outDepth;
-    image.rgba.resize(size_t(width) * height * 4);
-    for (size_t i = 0; i < image.rgba.size(); ++i)
-        image.rgba[i] = outDepth == 16 ? uint16_t(data[2 * i] << 8 | data[2 * i + 1]) : data[i];
+    DecodePng(
+        f.file.get(), f.size, path.string(),
+        [&](const PngHeader& h) {
+            image.width = h.width;
+            image.height = h.height;
+            image.bitDepth = h.bitDepth;
+            image.rgba.resize(size_t(h.width) * size_t(h.height) * 4);
+        },
+        [&](int y, int firstX, int stepX, int count, const uint8_t* rgba) {
+            for (int i = 0; i < count; ++i) {
+                uint16_t* p = &image.rgba[(size_t(y) * size_t(image.width) + size_t(firstX + i * stepX)) * 4];
+                for (size_t c = 0; c < 4; ++c)
+                    p[c] = Sample(rgba, size_t(i) * 4 + c, image.bitDepth);
+            }
+        });
     return image;
+}
+
+void ReadPngInto(FILE* file, uint64_t fileSize, const std::string& name,
+                 const std::function<Offscreen&(const PngHeader&)>& prepare)
+{
+    Offscreen* image = nullptr;
+    int depth = 8;
+    DecodePng(
+        file, fileSize, name,
+        [&](const PngHeader& h) {
+            image = &prepare(h);
+            depth = h.bitDepth;
+            if (image->Width() != h.width || image->Height() != h.height)
+                throw std::invalid_argument("the image for " + name + " is not its size");
+        },
+        [&](int y, int firstX, int stepX, int count, const uint8_t* rgba) {
+            const int from = depth == 16 ? 65535 : 255;
+            for (int i = 0; i < count; ++i) {
+                const size_t s = size_t(i) * 4;
+                const Pixel p{Sample(rgba, s, depth), Sample(rgba, s + 1, depth), Sample(rgba, s + 2, depth),
+                              Sample(rgba, s + 3, depth)};
+                image->Set(firstX + i * stepX, y, ConvertPixel(p, from, image->ChannelMax()));
+            }
+        });
+}
+
+void ReadPngInto(const fs::path& path, const std::function<Offscreen&(const PngHeader&)>& prepare)
+{
+    OpenFile f = Open(path);
+    ReadPngInto(f.file.get(), f.size, path.string(), prepare);
 }
 
 void LoadIntoOffscreen(const PngImage& png, Offscreen& image)

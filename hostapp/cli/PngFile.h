@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,9 +20,27 @@ struct PngImage {
     std::vector<uint16_t> rgba;   // width * height * 4, straight alpha
 };
 
+// The largest side of an image epihost reads or makes.
+constexpr int kMaxImageSide = 32768;
+
+struct PngHeader {
+    int width = 0, height = 0;
+    int bitDepth = 8;  // 8 or 16, after expansion to RGBA
+};
+
 // Any PNG colour type and depth, expanded to RGBA at 8 or 16 bits (16 only
-// for 16-bit files). Throws std::runtime_error naming the file.
+// for 16-bit files). Files with a side over kMaxImageSide, or too short to
+// hold the pixels they declare, are refused before any pixel memory is
+// taken. Throws std::runtime_error naming the file.
 PngImage ReadPng(const std::filesystem::path& path);
+
+// The same checks, decoding row by row straight into an image at its own
+// channel scale: `prepare` sees the header first (it may throw to refuse
+// the size) and gives the image to fill, which must have the header's size.
+void ReadPngInto(const std::filesystem::path& path, const std::function<Offscreen&(const PngHeader&)>& prepare);
+// From an open stream of `fileSize` bytes; `name` is for messages.
+void ReadPngInto(FILE* file, uint64_t fileSize, const std::string& name,
+                 const std::function<Offscreen&(const PngHeader&)>& prepare);
 
 // Copies the PNG into the image, converting the channel scale; sizes must
 // match. The row range (bottom exclusive, clipped) lets processes that share

@@ -3,10 +3,12 @@
 // loaded.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Background.h"
 #include "Keyframes.h"
 #include "Offscreen.h"
 #include "OutputPattern.h"
@@ -31,7 +33,7 @@ struct RenderJob {
     SInt32 originX = 0, originY = 0;
     std::vector<AnimatedParam> animated;
     std::optional<Pixel> fill;            // either a colour
-    std::optional<PngImage> background;   // or a picture
+    std::shared_ptr<const Offscreen> background;  // or a picture
     bool stats = false;
 
     int FrameCount() const { return lastFrame - firstFrame + 1; }
