@@ -5,52 +5,20 @@
 // of shared memory that its band workers render into. Once its bands are
 // done, its PNG segments are compressed by any workers into buffers of
 // shared memory, and one worker at a time appends the finished ones to the
-// file in order. The parent only hands out work, sums progress and prints.
+// file in order. The parent only hands out work, sums progress and prints
+// (Scheduler); the workers do the rest (FrameWorker).
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
+#include "PluginHost.h"
 #include "RenderJob.h"
 #include "TerminalProgress.h"
+#include "WorkPlan.h"
 
 namespace epihost::cli {
-
-struct Band {
-    int fillTop = 0, fillBottom = 0;  // rows the background is loaded into
-    tagRECT rect{};                   // handed to the plug-in
-    int rowTop = 0, rowBottom = 0;    // the rows of the image it renders
-    int64_t Weight() const { return rowBottom - rowTop; }
-};
-
-struct WorkPlan {
-    int workers = 1;  // 1: render in this process, as without --jobs
-    int slots = 1;    // frames in memory at once
-    std::vector<Band> bands;  // the same for every frame, top to bottom
-    // Compressed segments of one frame held at once, waiting to be written.
-    int segmentBuffers = 1;
-};
-
-// Bands of at least kMinBandRows rows (two of the plug-in's progress steps),
-// about eight units per worker, and as many frames in memory as keep every
-// worker busy without holding more than about 1 GiB of images (at least
-// two frames' worth, so that writing one overlaps rendering the next), and
-// per frame as many segment buffers as keep the workers compressing, within
-// kSegmentBudgetBytes.
-WorkPlan PlanWork(const RenderJob& job, int jobs);
-constexpr int kMinBandRows = 40;
-constexpr uint64_t kSegmentBudgetBytes = uint64_t(32) << 20;
-// "jobs: 3 workers, 5 bands per frame, 2 frames in memory", or
-// "jobs: 1 (this process)".
-std::string PlanLine(const WorkPlan& plan);
 
 // Renders and writes every frame of the job as the plan says, printing each
 // written path on stdout in frame order. Returns 0 or throws CliError; on
 // failure or interruption every worker is stopped and no partial file stays.
 int RenderInWorkers(PluginHost& host, const RenderJob& job, const WorkPlan& plan, TerminalProgress& progress);
-
-// The processors this process may run on.
-int AvailableCpus();
 
 }  // namespace epihost::cli

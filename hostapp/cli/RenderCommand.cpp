@@ -9,6 +9,7 @@
 #include "Commands.h"
 #include "ExitCodes.h"
 #include "FractalNoiseSchema.h"
+#include "FrameReport.h"
 #include "Interrupts.h"
 #include "Keyframes.h"
 #include "OutputPattern.h"
@@ -119,27 +120,25 @@ std::vector<AnimatedParam> ParseParams(const std::vector<std::string>& args)
 int RenderHere(PluginHost& host, const RenderJob& job, TerminalProgress& progress)
 {
     progress.Attach(host.Session());
+    FrameReporter reporter(job, progress);
     Offscreen& image = host.Session().CreateOffscreen(job.width, job.height, job.bitsPerPixel);
-    const int frameCount = job.FrameCount();
     for (int frame = job.firstFrame; frame <= job.lastFrame; ++frame) {
         if (InterruptGuard::Interrupted())
             throw CliError(kExitInterrupted, "interrupted before frame " + std::to_string(frame));
         SetFrameParams(host, job, frame);
         FillBackground(job, image, 0, job.height);
 
-        if (frameCount > 1)
-            progress.SetLabel("frame " + std::to_string(frame) + " (" + std::to_string(frame - job.firstFrame + 1) +
-                              "/" + std::to_string(frameCount) + ")");
+        reporter.LabelFrame(frame);
         const double renderStart = NowMs();
         const SInt32 result = host.Render(image, job.area, job.scale, job.originX, job.originY);
         const double renderEnd = NowMs();
         host.WarnHostErrors();
         const std::string path = job.pattern.PathFor(frame);
         if (UInt32(result) == EPIERR_ABORTED || InterruptGuard::Interrupted())
-            throw CliError(kExitInterrupted, "interrupted: " + path + " was not written");
+            throw CliError(kExitInterrupted, "interrupted: " + reporter.NotWritten(frame));
         if (result != 0)
-            throw CliError(kExitFailure, "the plug-in failed to render frame " + std::to_string(frame) + " (result " +
-                                             ResultText(result) + "); " + path + " was not written");
+            throw CliError(kExitFailure,
+                           FrameReporter::RenderFailure(frame, result) + "; " + reporter.NotWritten(frame));
         bool written = false;
         PngWriteControl control;
         control.keepGoing = [] { return !InterruptGuard::Interrupted(); };
@@ -150,18 +149,14 @@ int RenderHere(PluginHost& host, const RenderJob& job, TerminalProgress& progres
             throw CliError(kExitFailure, e.what());
         }
         if (!written)
-            throw CliError(kExitInterrupted, "interrupted: " + path + " was not written");
-        if (job.stats) {
-            FrameStats stats;
-            stats.frame = frame;
-            stats.width = job.width;
-            stats.height = job.height;
-            stats.renderMs = renderEnd - renderStart;
-            stats.encodeMs = NowMs() - encodeStart;
-            progress.Message(StatsLine(stats));
-        }
-        std::printf("%s\n", path.c_str());
-        std::fflush(stdout);
+            throw CliError(kExitInterrupted, "interrupted: " + reporter.NotWritten(frame));
+        FrameStats stats;
+        stats.frame = frame;
+        stats.width = job.width;
+        stats.height = job.height;
+        stats.renderMs = renderEnd - renderStart;
+        stats.encodeMs = NowMs() - encodeStart;
+        reporter.Written(stats);
     }
     return 0;
 }

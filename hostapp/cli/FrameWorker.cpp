@@ -1,0 +1,155 @@
+#include "FrameWorker.h"
+
+#include <optional>
+
+#include "ExitCodes.h"
+#include "FrameReport.h"
+#include "Interrupts.h"
+#include "TempFile.h"
+
+namespace epihost::cli {
+
+FrameWorker::FrameWorker(PluginHost& host, const RenderJob& job, const WorkPlan& plan, std::vector<FrameSlot>& slots,
+                         bool reportProgress)
+    : m_host(host), m_job(job), m_plan(plan), m_slots(slots), m_reportProgress(reportProgress),
+      m_layout(job.width, job.height, job.depth)
+{
+}
+
+int FrameWorker::Main(WorkerChannel& channel)
+{
+    ProgressHooks hooks;
+    hooks.begin = [&](SInt32 steps, const char* text) -> SInt32 {
+        if (!m_reportProgress)
+            return 0;
+        channel.Send(BeginReport{m_frame, m_band, steps, text ? text : ""}.ToWire());
+        return 1;
+    };
+    hooks.step = [&] { channel.Send(StepReport{m_frame, m_band}.ToWire()); };
+    hooks.end = [] {};
+    m_host.Session().SetProgressHooks(std::move(hooks));
+
+    for (;;) {
+        WorkerMessage command;
+        if (!channel.Receive(command))
+            return InterruptGuard::Interrupted() ? kExitInterrupted : kExitOk;
+        int status = kExitFailure;
+        switch (command.kind) {
+        case kRenderBand:
+            status = RenderBand(channel, RenderBandCommand::From(command));
+            break;
+        case kCompressSegment:
+            status = CompressSegment(channel, CompressSegmentCommand::From(command));
+            break;
+        case kWriteSegments:
+            status = WriteSegments(channel, WriteSegmentsCommand::From(command));
+            break;
+        default:
+            channel.Send(FailedReport{command.frame, "the parent sent an unknown command"}.ToWire());
+        }
+        if (status != kExitOk)
+            return status;
+    }
+}
+
+int FrameWorker::RenderBand(WorkerChannel& channel, const RenderBandCommand& command)
+{
+    m_frame = command.frame;
+    m_band = command.band;
+    Offscreen& image = *m_slots.at(size_t(command.slot)).image;
+    const Band& b = m_plan.bands.at(size_t(command.band));
+    FillBackground(m_job, image, b.fillTop, b.fillBottom);
+    SetFrameParams(m_host, m_job, command.frame);
+    const double start = NowMs();
+    const SInt32 result = m_host.Render(image, b.rect, m_job.scale, m_job.originX, m_job.originY);
+    const double end = NowMs();
+    for (const std::string& e : m_host.TakeHostErrors())
+        channel.Send(WarningReport{command.frame, command.band, e}.ToWire());
+    if (InterruptGuard::Interrupted())
+        return kExitInterrupted;
+    if (result != 0) {
+        channel.Send(
+            FailedReport{command.frame, FrameReporter::RenderFailure(command.frame, result, b.rowTop, b.rowBottom)}
+                .ToWire());
+        return kExitFailure;
+    }
+    return channel.Send(BandDoneReport{command.frame, command.band, start, end}.ToWire()) ? kExitOk
+                                                                                          : kExitInterrupted;
+}
+
+int FrameWorker::CompressSegment(WorkerChannel& channel, const CompressSegmentCommand& command)
+{
+    if (InterruptGuard::Interrupted())
+        return kExitInterrupted;
+    FrameSlot& slot = m_slots.at(size_t(command.slot));
+    const double start = NowMs();
+    try {
+        slot.Infos()[command.segment] = m_compressor.Compress(*slot.image, m_layout, command.segment,
+                                                              slot.Buffer(command.segment), m_layout.SegmentBound());
+    } catch (const std::exception& e) {
+        channel.Send(
+            FailedReport{command.frame, "cannot write " + m_job.pattern.PathFor(command.frame) + ": " + e.what()}
+                .ToWire());
+        return kExitFailure;
+    }
+    return channel.Send(SegmentDoneReport{command.frame, command.segment, start, NowMs()}.ToWire())
+               ? kExitOk
+               : kExitInterrupted;
+}
+
+int FrameWorker::WriteSegments(WorkerChannel& channel, const WriteSegmentsCommand& command)
+{
+    const bool finish = command.end == m_layout.SegmentCount();
+    const std::string target = m_job.pattern.PathFor(command.frame);
+    const double start = NowMs();
+    try {
+        // A file left by an interrupted write is removed on the way out.
+        std::optional<TempFile> file;
+        if (command.first == 0) {
+            file.emplace(target);
+            if (!channel.Send(WritingReport{command.frame, file->Path().string()}.ToWire()))
+                return kExitInterrupted;
+        } else {
+            file.emplace(target, command.tempPath);
+        }
+        bool complete = false;
+        try {
+            complete = AppendSegments(file->File(), command);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error("cannot write " + target + ": " + e.what());
+        }
+        if (!complete || InterruptGuard::Interrupted())
+            return kExitInterrupted;
+        if (finish)
+            file->Commit();
+        else
+            file->Release();
+    } catch (const std::exception& e) {
+        channel.Send(FailedReport{command.frame, e.what()}.ToWire());
+        return kExitFailure;
+    }
+    return channel.Send(SegmentsWrittenReport{finish, command.frame, command.end, start, NowMs()}.ToWire())
+               ? kExitOk
+               : kExitInterrupted;
+}
+
+bool FrameWorker::AppendSegments(FILE* file, const WriteSegmentsCommand& command)
+{
+    const FrameSlot& slot = m_slots.at(size_t(command.slot));
+    const int count = m_layout.SegmentCount();
+    if (command.first == 0)
+        WritePngHead(file, m_layout);
+    const SegmentInfo* infos = slot.Infos();
+    for (int s = command.first; s < command.end; ++s) {
+        if (InterruptGuard::Interrupted())
+            return false;
+        const bool last = s == count - 1;
+        WriteSegmentChunk(file, m_layout, s, slot.Buffer(s), size_t(infos[s].size),
+                          last ? StreamAdler(m_layout, infos) : 0);
+    }
+    if (command.end == count)
+        WritePngEnd(file);
+    return true;
+}
+
+}  // namespace epihost::cli
