@@ -206,4 +206,12 @@ int FindAnimatable(std::string_view name)
     return -1;
 }
 
+std::string AnimatableNames()
+{
+    std::string names;
+    for (int i = 0; i < kAnimatableCount; ++i)
+        names += std::string(i ? ", " : "") + AnimatableName(i);
+    return names;
+}
+
 }  // namespace epihost::cli

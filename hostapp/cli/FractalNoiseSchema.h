@@ -9,10 +9,9 @@
 
 #include "Archive.h"
 #include "ArchiveText.h"
+#include "epi/FractalNoise.h"
 
 namespace epihost::cli {
-
-constexpr UInt32 kFractalNoiseSignature = 0x46524E53;  // 'FRNS'
 
 enum class SettingKind { Integer, Real, Boolean, Choice, Colour };
 
@@ -41,5 +40,7 @@ constexpr int kAnimatableCount = 5;
 // time, contrast, brightness, offset-x, offset-y by parameter index.
 const char* AnimatableName(int index);
 int FindAnimatable(std::string_view name);
+// "time, contrast, brightness, offset-x, offset-y"
+std::string AnimatableNames();
 
 }  // namespace epihost::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EPIObject.h"
+#include "epi/FractalNoise.h"
 
 class PIOffscreen;
 struct FRACTAL_PARAM;
@@ -27,5 +28,4 @@ public:
                           PIProgressBar* progress, PIAbort* abort);
 };
 
-constexpr UInt32 kFractalNoiseSignature = 0x46524E53;  // 'FRNS'
 constexpr SInt32 kFractalNoiseParamCount = 5;

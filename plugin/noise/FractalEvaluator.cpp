@@ -11,14 +11,7 @@
 
 FRACTAL_TIME_POSITION FractalTimePosition(double dTime, SInt32 nRepeatTime)
 {
-    const double period = double(nRepeatTime);
-    double r = std::fmod(dTime / 100.0, period);
-    if (r < 0.0)
-        r = r + period;
-    // A remainder a hair below zero rounds up to the period itself, one slice
-    // past the loop; it is the loop's start.
-    if (r >= period)
-        r = 0.0;
+    const double r = WrapIntoPeriod(dTime / 100.0, double(nRepeatTime));
     FRACTAL_TIME_POSITION pos;
     pos.t0 = SInt32(r);
     pos.ft = float(r - double(pos.t0));

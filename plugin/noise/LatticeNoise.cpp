@@ -2,23 +2,14 @@
 
 #include <cmath>
 
+#include "LatticeInterpolation.h"
+
 namespace {
 
 constexpr UInt32 kRandomMultiplier = 1103515245u;
 constexpr UInt32 kRandomIncrement = 12345u;
 constexpr float cflRandomBase = 6.103515625e-05f;  // 1 / 16384
 constexpr float cflPI = 3.14159274f;
-
-// Hermite weight 3s^2 - 2s^3, in the grouping that fixes its rounding.
-inline float Weight(float f)
-{
-    return (f * f) * ((f * -2.0f) + 3.0f);
-}
-
-inline float Lerp(float a, float b, float s)
-{
-    return a + (b - a) * s;
-}
 
 inline float Corner(const CLatticeNoise::GRADIENT& g, float dx, float dy, float dt)
 {
@@ -80,19 +71,19 @@ float CLatticeNoise::CalcLattice(SInt32 ix0, SInt32 ix1, float fx, SInt32 iy0, S
 {
     const float fx1 = fx - 1.0f;
     const float fy1 = fy - 1.0f;
-    const float sx = Weight(fx);
-    const float sy = Weight(fy);
-    const float st = Weight(ft);
+    const float sx = NoiseWeight(fx);
+    const float sy = NoiseWeight(fy);
+    const float st = NoiseWeight(ft);
 
     auto slice = [&](SInt32 t, float dt) {
         const unsigned char ht = s_abPerm[UInt32(t) & 255u];
         const unsigned char hy0 = Hash(iy0, ht);
         const unsigned char hy1 = Hash(iy1, ht);
-        const float a = Lerp(Corner(m_afGradient[Hash(ix0, hy0)], fx, fy, dt),
+        const float a = NoiseLerp(Corner(m_afGradient[Hash(ix0, hy0)], fx, fy, dt),
                              Corner(m_afGradient[Hash(ix1, hy0)], fx1, fy, dt), sx);
-        const float b = Lerp(Corner(m_afGradient[Hash(ix0, hy1)], fx, fy1, dt),
+        const float b = NoiseLerp(Corner(m_afGradient[Hash(ix0, hy1)], fx, fy1, dt),
                              Corner(m_afGradient[Hash(ix1, hy1)], fx1, fy1, dt), sx);
-        return Lerp(a, b, sy);
+        return NoiseLerp(a, b, sy);
     };
-    return Lerp(slice(t0, ft), slice(t1, ft1), st);
+    return NoiseLerp(slice(t0, ft), slice(t1, ft1), st);
 }

@@ -13,16 +13,6 @@
 
 namespace {
 
-// fmod into [0, period). A remainder a hair below zero rounds up to the
-// period itself; it belongs to the tile's start.
-inline double Wrap(double value, double period)
-{
-    double r = std::fmod(value, period);
-    if (r < 0.0)
-        r = r + period;
-    return r >= period ? 0.0 : r;
-}
-
 // WrapWholeInRange on v[0..n) in place, two at a time; false, with v
 // partly wrapped, when a value lies outside its range (NaN and the
 // infinities included).
@@ -119,8 +109,8 @@ bool CPlaneMapping::Map(double x, double y, double& nx, double& ny, float& fade)
     ny = ((m_dCosR * Y) - (X * m_dSinR)) * m_dInvMeshH;
     if (!std::isfinite(nx) || !std::isfinite(ny))
         return false;
-    nx = Wrap(nx, m_dRepeatX);
-    ny = Wrap(ny, m_dRepeatY);
+    nx = WrapIntoPeriod(nx, m_dRepeatX);
+    ny = WrapIntoPeriod(ny, m_dRepeatY);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // std::fmod by a small whole divisor without the library call, which costs
 // more than the rest of a pixel's plane mapping together. The result has the
-// library's bits for every input.
+// library's bits for every input. And the one wrap into a period that the
+// plane mapping and the time position share.
 #pragma once
 
 #include <cmath>
@@ -28,10 +29,21 @@ inline double FmodWhole(double x, double n, double inv)
     return std::copysign(r, x);
 }
 
-// Wrap into [0, n) as the renderer's tiling does (fmod, then a negative
-// remainder moved up by n, and n itself, a remainder a hair below zero
-// rounded up, taken as 0), for |x| < 2^50 only; the caller checks the range.
-// Straight-line code, so that loops over it vectorize. The quotient is
+// fmod into [0, period), as the tiling of the plane and the loop of time
+// wrap: a negative remainder moves up by the period, and a remainder a hair
+// below zero, which that rounds up to the period itself, belongs to the
+// start.
+inline double WrapIntoPeriod(double value, double period)
+{
+    double r = std::fmod(value, period);
+    if (r < 0.0)
+        r = r + period;
+    return r >= period ? 0.0 : r;
+}
+
+// Wrap into [0, n) with WrapIntoPeriod's bits, for |x| < 2^50 only; the
+// caller checks the range. Straight-line code, so that loops over it
+// vectorize. The quotient is
 // rounded to nearest instead of truncated (adding and taking away 2^52,
 // exact below 2^51): that puts it at floor(|x| / n) or one above, which the
 // same corrections as in FmodWhole take back.

@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "../LatticeInterpolation.h"
+
 // Columns hash through a 256-entry table; the vector windows read up to 8
 // entries past any start index, so the column tables repeat their head.
 inline constexpr int kNoiseTableWrap = 256;
@@ -53,16 +55,6 @@ inline int32_t NoiseTruncate(double d)
     }
     return INT32_MIN;
 #endif
-}
-
-inline float NoiseWeight(float f)
-{
-    return (f * f) * ((f * -2.0f) + 3.0f);
-}
-
-inline float NoiseLerp(float a, float b, float s)
-{
-    return a + (b - a) * s;
 }
 
 // The far column of a cell: the next one, or column 0 where the repeat wraps.
