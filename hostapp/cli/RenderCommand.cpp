@@ -106,7 +106,7 @@ std::vector<AnimatedParam> ParseParams(const std::vector<std::string>& args)
             throw CliError(kExitUsage, "--param " + arg + ": expected NAME=VALUE or NAME=VALUE@FRAME,...");
         if (index < 0)
             throw CliError(kExitUsage, "--param " + arg + ": unknown parameter '" + arg.substr(0, eq) +
-                                           "' (time, contrast, brightness, offset-x, offset-y)");
+                                           "' (" + AnimatableNames() + ")");
         try {
             result.push_back({index, Keyframes::Parse(std::string_view(arg).substr(eq + 1))});
         } catch (const std::invalid_argument& e) {
