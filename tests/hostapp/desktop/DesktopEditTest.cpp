@@ -187,6 +187,42 @@ TEST_F(DesktopEdit, EscapeWithNoFieldFocusedCancels)
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+TEST_F(DesktopEdit, TextCopiedFromOneFieldPastesIntoAnother)
+{
+    StartScreen(96);
+    const json layout = Layout();
+    const std::filesystem::path out = m_dir / "out.txt";
+    std::string window;
+    auto program = OpenWindow({"--param", "contrast=87", "--out", out.string()}, &window);
+    ASSERT_FALSE(window.empty()) << program->Stderr();
+    // Through the desktop's clipboard: Ctrl+C in contrast, Ctrl+V in brightness.
+    const Box contrast = Control(layout, kContrastField), brightness = Control(layout, 106);
+    Click(window, contrast.H(), contrast.V());
+    Keys({"key", "ctrl+a", "ctrl+c"});
+    std::this_thread::sleep_for(600ms);
+    Click(window, brightness.H(), brightness.V());
+    Keys({"key", "ctrl+a", "ctrl+v", "Return"});
+    const Box ok = HostButton(layout, "OK");
+    Click(window, ok.H(), ok.V());
+    Finished(*program);
+    EXPECT_NE(ReadFile(out).find("\nparam  brightness    87\n"), std::string::npos) << ReadFile(out);
+}
+
+TEST_F(DesktopEdit, AScriptCanPlayInARealWindow)
+{
+    StartScreen(96);
+    const std::filesystem::path script = m_dir / "show.txt", out = m_dir / "out.txt";
+    WriteFile(script, "click 104\nkey a ctrl\ntype 250\nkey Return\nwait 1.5\nok\n");
+    std::string window;
+    auto program = OpenWindow({"--backend", "desktop", "--script", script.string(), "--out", out.string()}, &window);
+    EXPECT_FALSE(window.empty()) << "the scripted dialog was not on the screen: " << program->Stderr();
+    const auto start = std::chrono::steady_clock::now();
+    Finished(*program);
+    // The script's wait takes its time on the wall clock there.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms);
+    EXPECT_EQ(ContrastIn(out), 250);
+}
+
 // The window on the screen against the headless window after the same
 // steps; at scale 2 every port pixel is a 2x2 block of screen pixels. The
 // focused field (caret and selection) is left out. A virtual X server
