@@ -10,26 +10,26 @@
 
 namespace epihost::cli {
 
-Pixel ParseColourBackground(const std::string& spec, int max)
+Pixel ParseColourBackground(const std::string& backgroundArg, int max)
 {
     unsigned v = 0;
-    if (!spec.empty() && spec[0] == '#') {
-        const auto [ptr, ec] = std::from_chars(spec.data() + 1, spec.data() + spec.size(), v, 16);
-        if ((spec.size() != 7 && spec.size() != 9) || ec != std::errc() || ptr != spec.data() + spec.size())
-            throw CliError(kExitUsage, "--background " + spec + ": not #RRGGBB or #RRGGBBAA");
-        if (spec.size() == 7)
+    if (!backgroundArg.empty() && backgroundArg[0] == '#') {
+        const auto [ptr, ec] = std::from_chars(backgroundArg.data() + 1, backgroundArg.data() + backgroundArg.size(), v, 16);
+        if ((backgroundArg.size() != 7 && backgroundArg.size() != 9) || ec != std::errc() || ptr != backgroundArg.data() + backgroundArg.size())
+            throw CliError(kExitUsage, "--background " + backgroundArg + ": not #RRGGBB or #RRGGBBAA");
+        if (backgroundArg.size() == 7)
             v = v << 8 | 0xFF;
         const Pixel p{uint16_t(v >> 24), uint16_t((v >> 16) & 0xFF), uint16_t((v >> 8) & 0xFF), uint16_t(v & 0xFF)};
         return ConvertPixel(p, 255, max);
     }
     const uint16_t m = uint16_t(max);
-    if (spec == "black")
+    if (backgroundArg == "black")
         return {0, 0, 0, m};
-    if (spec == "white")
+    if (backgroundArg == "white")
         return {m, m, m, m};
-    if (spec == "transparent")
+    if (backgroundArg == "transparent")
         return {0, 0, 0, 0};
-    throw CliError(kExitUsage, "--background " + spec + ": expected black, white, transparent, #RRGGBB[AA] or an image file (" +
+    throw CliError(kExitUsage, "--background " + backgroundArg + ": expected black, white, transparent, #RRGGBB[AA] or an image file (" +
                                    kImageExtensions + ")");
 }
 
@@ -42,12 +42,12 @@ std::string SizeText(int width, int height)
 
 }  // namespace
 
-Background ReadBackground(const std::string& spec, int channelMax, int& width, bool widthGiven, int& height,
+Background ReadBackground(const std::string& backgroundArg, int channelMax, int& width, bool widthGiven, int& height,
                           bool heightGiven, const std::string& what)
 {
     Background b;
-    if (!IsImagePath(spec)) {
-        b.fill = ParseColourBackground(spec, channelMax);
+    if (!IsImagePath(backgroundArg)) {
+        b.fill = ParseColourBackground(backgroundArg, channelMax);
         return b;
     }
     const int bitsPerPixel = channelMax == 65535 ? 64 : 32;
@@ -59,18 +59,18 @@ Background ReadBackground(const std::string& spec, int channelMax, int& width, b
         if (!heightGiven)
             height = pictureHeight;
         if (width != pictureWidth || height != pictureHeight)
-            throw CliError(kExitUsage, "--background " + spec + " is " + SizeText(pictureWidth, pictureHeight) + ", " +
+            throw CliError(kExitUsage, "--background " + backgroundArg + " is " + SizeText(pictureWidth, pictureHeight) + ", " +
                                            what + " " + SizeText(width, height));
         std::string error;
         if (!picture->Allocate(pictureWidth, pictureHeight, bitsPerPixel, 72, &error))
-            throw CliError(kExitFailure, "--background " + spec + ": " + error);
+            throw CliError(kExitFailure, "--background " + backgroundArg + ": " + error);
         return *picture;
     };
     try {
-        if (ImageFormatOf(spec, "--background") == ImageFormat::Png) {
-            ReadPngInto(spec, [&](const PngHeader& h) -> Offscreen& { return fit(h.width, h.height); });
+        if (ImageFormatOf(backgroundArg, "--background") == ImageFormat::Png) {
+            ReadPngInto(backgroundArg, [&](const PngHeader& h) -> Offscreen& { return fit(h.width, h.height); });
         } else {
-            const PngImage decoded = ReadImageFile(spec);
+            const PngImage decoded = ReadImageFile(backgroundArg);
             LoadIntoOffscreen(decoded, fit(decoded.width, decoded.height));
         }
     } catch (const CliError&) {

@@ -14,7 +14,7 @@ namespace epihost::cli {
 // black, white (opaque), transparent (all zero), #RRGGBB (opaque) or
 // #RRGGBBAA, at the channel scale max (255 or 65535). Throws
 // CliError(kExitUsage).
-Pixel ParseColourBackground(const std::string& spec, int max);
+Pixel ParseColourBackground(const std::string& backgroundArg, int max);
 
 struct Background {
     // An image file, decoded once into an image at the channel scale asked
@@ -27,7 +27,7 @@ struct Background {
 // PNG of another size is refused from its header, before its pixels are
 // read. `what` names the image in messages ("the render"). Throws CliError:
 // kExitInput for an unreadable file, kExitUsage otherwise.
-Background ReadBackground(const std::string& spec, int channelMax, int& width, bool widthGiven, int& height,
+Background ReadBackground(const std::string& backgroundArg, int channelMax, int& width, bool widthGiven, int& height,
                           bool heightGiven, const std::string& what);
 
 // Copies the picture's rows top to bottom (exclusive, clipped) into an image

@@ -31,7 +31,7 @@ void AddBundleOption(CLI::App* app, std::string& bundle)
 std::string SettingNames()
 {
     std::string names;
-    for (const SettingSpec& s : FractalNoiseSettings()) {
+    for (const SettingInfo& s : FractalNoiseSettings()) {
         if (!names.empty())
             names += ", ";
         names += s.name;
@@ -99,7 +99,7 @@ RenderCommand::RenderCommand(CLI::App& app)
     c->add_option("--background", o.background,
                   "black, white, transparent, #RRGGBB, #RRGGBBAA or a PNG file of the image's size (which also sets "
                   "the size when --width/--height are not given)")
-        ->type_name("SPEC")
+        ->type_name("BACKGROUND")
         ->capture_default_str();
     c->add_option("--settings", o.settingsFile, "Settings file to load (see 'settings')")->type_name("FILE");
     AddSetOption(c, o.sets);

@@ -67,15 +67,15 @@ void EditLog::Notify(double time, SInt32 code, SInt32 result)
 void EditLog::End(double time, bool ok, const std::vector<ArchiveValue>& settings, const double* params)
 {
     json s = json::object(), p = json::object();
-    const auto& specs = FractalNoiseSettings();
-    for (size_t i = 0; i < settings.size() && i < specs.size(); ++i) {
+    const auto& infos = FractalNoiseSettings();
+    for (size_t i = 0; i < settings.size() && i < infos.size(); ++i) {
         const ArchiveValue& v = settings[i];
         if (v.type == ValueType::Double)
-            s[specs[i].name] = v.d;
+            s[infos[i].name] = v.d;
         else if (v.type == ValueType::ULong)
-            s[specs[i].name] = v.u;
+            s[infos[i].name] = v.u;
         else
-            s[specs[i].name] = v.l;
+            s[infos[i].name] = v.l;
     }
     for (int i = 0; i < kAnimatableCount; ++i)
         p[AnimatableName(i)] = params[i];

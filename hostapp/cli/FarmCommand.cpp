@@ -75,9 +75,9 @@ std::pair<long long, long long> ParseFrameRange(const std::string& text)
     return {a, b};
 }
 
-bool IsColourBackground(const std::string& spec)
+bool IsColourBackground(const std::string& backgroundArg)
 {
-    return spec == "black" || spec == "white" || spec == "transparent" || (!spec.empty() && spec[0] == '#');
+    return backgroundArg == "black" || backgroundArg == "white" || backgroundArg == "transparent" || (!backgroundArg.empty() && backgroundArg[0] == '#');
 }
 
 // A name for the job and its files, from the output pattern: "n_%04d.png" -> "n".
@@ -475,7 +475,7 @@ FarmCommand::FarmCommand(CLI::App& app)
     m_slurm->add_option("--settings", m_options.settingsFile, "Settings file, copied beside the output")
         ->type_name("FILE");
     m_slurm->add_option("--background", m_options.background, "As for render; a file is copied beside the output")
-        ->type_name("SPEC");
+        ->type_name("BACKGROUND");
     m_slurm->add_option("--partition", m_options.partition, "Slurm partition")->type_name("P");
     m_slurm->add_option("--time", m_options.time, "Slurm time limit of a task")->type_name("T");
     m_slurm->add_option("--cpus-per-task", m_options.cpusPerTask, "CPUs of a task; its render uses them all")

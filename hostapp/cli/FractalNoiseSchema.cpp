@@ -12,10 +12,10 @@ constexpr double kUnranged = 0;
 
 }  // namespace
 
-const std::vector<SettingSpec>& FractalNoiseSettings()
+const std::vector<SettingInfo>& FractalNoiseSettings()
 {
     // Archive order; the ranges are those the plug-in's own dialog enforces.
-    static const std::vector<SettingSpec> specs = {
+    static const std::vector<SettingInfo> settings = {
         {"fractal-type", ValueType::Long, SettingKind::Choice, 1, 4, {"cloud", "turbulence", "ring", "annual-ring"}},
         {"invert", ValueType::Long, SettingKind::Boolean, 0, 1, {}},
         {"complexity", ValueType::Double, SettingKind::Real, 1, 10, {}},
@@ -37,7 +37,7 @@ const std::vector<SettingSpec>& FractalNoiseSettings()
         {"pers-center-y", ValueType::Double, SettingKind::Real, -50000, 50000, {}},
         {"pers-rotate", ValueType::Double, SettingKind::Real, -360, 360, {}},
     };
-    return specs;
+    return settings;
 }
 
 const ArchiveSchema& FractalNoiseSchema()
@@ -45,10 +45,10 @@ const ArchiveSchema& FractalNoiseSchema()
     static const ArchiveSchema schema = [] {
         ArchiveSchema s;
         s.signature = kFractalNoiseSignature;
-        for (const SettingSpec& spec : FractalNoiseSettings())
+        for (const SettingInfo& setting : FractalNoiseSettings())
             // The colour's top byte is kept as stored (the plug-in's colour
             // picker sets it), so every 32-bit value is a valid colour.
-            s.fields.push_back({spec.name, spec.type, spec.kind != SettingKind::Colour, spec.min, spec.max});
+            s.fields.push_back({setting.name, setting.type, setting.kind != SettingKind::Colour, setting.min, setting.max});
         for (int i = 0; i < kAnimatableCount; ++i)
             s.params.push_back(AnimatableName(i));
         return s;
@@ -63,9 +63,9 @@ const ArchiveSchema* LookupSchema(UInt32 signature)
 
 int FindSetting(std::string_view name)
 {
-    const auto& specs = FractalNoiseSettings();
-    for (size_t i = 0; i < specs.size(); ++i)
-        if (name == specs[i].name)
+    const auto& settings = FractalNoiseSettings();
+    for (size_t i = 0; i < settings.size(); ++i)
+        if (name == settings[i].name)
             return int(i);
     return -1;
 }
@@ -93,9 +93,9 @@ bool ParseHex(std::string_view text, unsigned long long& out)
     return !text.empty() && ec == std::errc() && ptr == end;
 }
 
-std::string RangeText(const SettingSpec& spec)
+std::string RangeText(const SettingInfo& setting)
 {
-    return NumberText(spec.min) + ".." + NumberText(spec.max);
+    return NumberText(setting.min) + ".." + NumberText(setting.max);
 }
 
 std::string Quote(std::string_view text)
@@ -109,10 +109,10 @@ std::string Quote(std::string_view text)
 
 }  // namespace
 
-std::string ParseSetting(const SettingSpec& spec, std::string_view text, ArchiveValue& out)
+std::string ParseSetting(const SettingInfo& setting, std::string_view text, ArchiveValue& out)
 {
-    const std::string prefix = std::string(spec.name) + ": ";
-    switch (spec.kind) {
+    const std::string prefix = std::string(setting.name) + ": ";
+    switch (setting.kind) {
     case SettingKind::Boolean:
         if (text == "1" || text == "on")
             out = ArchiveValue::Long(1);
@@ -122,8 +122,8 @@ std::string ParseSetting(const SettingSpec& spec, std::string_view text, Archive
             return prefix + Quote(text) + " is not 0, 1, on or off";
         return {};
     case SettingKind::Choice:
-        for (size_t i = 0; i < spec.choices.size(); ++i) {
-            if (text == spec.choices[i]) {
+        for (size_t i = 0; i < setting.choices.size(); ++i) {
+            if (text == setting.choices[i]) {
                 out = ArchiveValue::Long(SInt32(i + 1));
                 return {};
             }
@@ -133,15 +133,15 @@ std::string ParseSetting(const SettingSpec& spec, std::string_view text, Archive
         long long v = 0;
         if (!ParseInt(text, v)) {
             std::string expected = "an integer";
-            if (spec.kind == SettingKind::Choice) {
-                expected = "1.." + std::to_string(spec.choices.size()) + " or one of";
-                for (const char* c : spec.choices)
+            if (setting.kind == SettingKind::Choice) {
+                expected = "1.." + std::to_string(setting.choices.size()) + " or one of";
+                for (const char* c : setting.choices)
                     expected += std::string(" ") + c;
             }
             return prefix + Quote(text) + " is not " + expected;
         }
-        if (v < spec.min || v > spec.max)
-            return prefix + "value " + Quote(text) + " is out of range " + RangeText(spec);
+        if (v < setting.min || v > setting.max)
+            return prefix + "value " + Quote(text) + " is out of range " + RangeText(setting);
         out = ArchiveValue::Long(SInt32(v));
         return {};
     }
@@ -149,8 +149,8 @@ std::string ParseSetting(const SettingSpec& spec, std::string_view text, Archive
         double v = 0;
         if (!ParseReal(text, v))
             return prefix + Quote(text) + " is not a number";
-        if (v < spec.min || v > spec.max)
-            return prefix + "value " + Quote(text) + " is out of range " + RangeText(spec);
+        if (v < setting.min || v > setting.max)
+            return prefix + "value " + Quote(text) + " is out of range " + RangeText(setting);
         out = ArchiveValue::Double(v);
         return {};
     }
@@ -172,13 +172,13 @@ std::string ParseSetting(const SettingSpec& spec, std::string_view text, Archive
     return prefix + "unknown setting kind";
 }
 
-std::string DescribeSetting(const SettingSpec& spec, const ArchiveValue& value)
+std::string DescribeSetting(const SettingInfo& setting, const ArchiveValue& value)
 {
-    switch (spec.kind) {
+    switch (setting.kind) {
     case SettingKind::Boolean: return value.l ? "on" : "off";
     case SettingKind::Choice:
-        if (value.l >= 1 && size_t(value.l) <= spec.choices.size())
-            return spec.choices[size_t(value.l - 1)];
+        if (value.l >= 1 && size_t(value.l) <= setting.choices.size())
+            return setting.choices[size_t(value.l - 1)];
         return std::to_string(value.l) + " (unknown)";
     case SettingKind::Integer: return std::to_string(value.l);
     case SettingKind::Real: return NumberText(value.d);

@@ -15,7 +15,7 @@ namespace epihost::cli {
 
 enum class SettingKind { Integer, Real, Boolean, Choice, Colour };
 
-struct SettingSpec {
+struct SettingInfo {
     const char* name;
     ValueType type;
     SettingKind kind;
@@ -23,7 +23,7 @@ struct SettingSpec {
     std::vector<const char*> choices; // names of 1, 2, ... for choices
 };
 
-const std::vector<SettingSpec>& FractalNoiseSettings();
+const std::vector<SettingInfo>& FractalNoiseSettings();
 const ArchiveSchema& FractalNoiseSchema();
 // The schema for a signature this host knows, else null.
 const ArchiveSchema* LookupSchema(UInt32 signature);
@@ -32,9 +32,9 @@ const ArchiveSchema* LookupSchema(UInt32 signature);
 int FindSetting(std::string_view name);
 // Reads a readable value (fractal-type=turbulence, color=#ff8000, invert=on,
 // ...). Returns the problem, empty on success.
-std::string ParseSetting(const SettingSpec& spec, std::string_view text, ArchiveValue& out);
+std::string ParseSetting(const SettingInfo& setting, std::string_view text, ArchiveValue& out);
 // The readable form of a stored value ("turbulence", "on", "#FF8000", ...).
-std::string DescribeSetting(const SettingSpec& spec, const ArchiveValue& value);
+std::string DescribeSetting(const SettingInfo& setting, const ArchiveValue& value);
 
 constexpr int kAnimatableCount = 5;
 // time, contrast, brightness, offset-x, offset-y by parameter index.

@@ -163,17 +163,30 @@ int RenderHere(PluginHost& host, const RenderJob& job, TerminalProgress& progres
 
 }  // namespace
 
-int RunRender(const RenderOptions& o)
+namespace {
+
+// A render command with everything on its command line checked, in the order
+// the options are reported, before the plug-in is loaded.
+struct CheckedRender {
+    RenderJob job;
+    std::vector<SettingOverride> overrides;
+    SessionOptions session;
+    ArchiveDocument file;
+};
+
+CheckedRender CheckRenderOptions(const RenderOptions& o)
 {
-    // Everything on the command line is checked before the plug-in is loaded.
-    std::optional<OutputPattern> pattern;
+    CheckedRender r;
+    RenderJob& job = r.job;
     try {
-        pattern.emplace(o.out);
+        job.pattern = OutputPattern(o.out);
     } catch (const std::invalid_argument& e) {
         throw CliError(kExitUsage, std::string("--out ") + e.what());
     }
     const FrameRange frames = ParseFrames(o.frames);
-    if (frames.last > frames.first && !pattern->HasFrameNumber())
+    job.firstFrame = frames.first;
+    job.lastFrame = frames.last;
+    if (frames.last > frames.first && !job.pattern.HasFrameNumber())
         throw CliError(kExitUsage, "--out " + o.out + ": several frames need a frame number in the path, e.g. noise_%04d.png");
     std::optional<tagRECT> rect;
     if (!o.rect.empty()) {
@@ -182,36 +195,42 @@ int RunRender(const RenderOptions& o)
         if (rect->right <= rect->left || rect->bottom <= rect->top)
             throw CliError(kExitUsage, "--rect " + o.rect + ": the rectangle is empty (right and bottom are exclusive)");
     }
-    SInt32 originX = 0, originY = 0;
     if (!o.origin.empty()) {
         const std::vector<int> v = ParseInts(o.origin, 2, "--origin", "X,Y");
-        originX = v[0];
-        originY = v[1];
+        job.originX = v[0];
+        job.originY = v[1];
     }
-    const std::vector<SettingOverride> overrides = ParseOverrides(o.sets);
-    std::vector<AnimatedParam> animated = ParseParams(o.params);
-    SessionOptions sessionOptions;
-    sessionOptions.offscreenFormat.order = ParseChannelOrder(o.channelOrder);
-    sessionOptions.offscreenVersion = o.hostVersion;
-    const int bitsPerPixel = o.depth == 16 ? 64 : 32;
-    const int channelMax = o.depth == 16 ? 65535 : 255;
+    r.overrides = ParseOverrides(o.sets);
+    job.animated = ParseParams(o.params);
+    r.session.offscreenFormat.order = ParseChannelOrder(o.channelOrder);
+    r.session.offscreenVersion = o.hostVersion;
+    job.depth = o.depth;
+    job.bitsPerPixel = o.depth == 16 ? 64 : 32;
+    job.scale = o.scale;
+    job.stats = o.stats;
 
-    int width = o.width, height = o.height;
-    Background background =
-        ReadBackground(o.background, channelMax, width, o.widthGiven, height, o.heightGiven, "the render");
+    job.width = o.width;
+    job.height = o.height;
+    Background background = ReadBackground(o.background, o.depth == 16 ? 65535 : 255, job.width, o.widthGiven,
+                                           job.height, o.heightGiven, "the render");
+    job.fill = background.fill;
+    job.background = std::move(background.picture);
+    job.area = rect.value_or(tagRECT{0, 0, job.width, job.height});
 
     // A missing output directory would otherwise show only after the render.
-    if (fs::path parent; !ParentDirectoryExists(pattern->PathFor(frames.first), &parent))
+    if (fs::path parent; !ParentDirectoryExists(job.pattern.PathFor(frames.first), &parent))
         throw CliError(kExitFailure, "--out " + o.out + ": the directory " + parent.string() + " does not exist");
-    ArchiveDocument file;
     if (!o.settingsFile.empty())
-        file = ReadSettingsFile(o.settingsFile);
+        r.file = ReadSettingsFile(o.settingsFile);
+    return r;
+}
 
-    InterruptGuard interrupts;
-    PluginHost host(o.bundle.empty() ? DefaultBundlePath() : fs::path(o.bundle), sessionOptions);
-    ApplySettings(host, o.settingsFile.empty() ? nullptr : &file, overrides);
-    // The file's param lines hold their values in every frame unless --param animates them.
-    for (const FileParam& p : CheckedFileParams(host, file, o.settingsFile))
+// The settings file's param lines hold their values in every frame unless
+// --param animates them; every value must lie in the range the plug-in gives.
+void CompleteParams(PluginHost& host, const ArchiveDocument& file, const std::string& settingsFile,
+                    std::vector<AnimatedParam>& animated)
+{
+    for (const FileParam& p : CheckedFileParams(host, file, settingsFile))
         if (std::none_of(animated.begin(), animated.end(), [&](const AnimatedParam& a) { return a.index == p.index; }))
             animated.push_back({p.index, Keyframes::Constant(p.value)});
 
@@ -225,27 +244,22 @@ int RunRender(const RenderOptions& o)
                                                NumberText(k.value) + " is out of range " + NumberText(d.min) + ".." +
                                                NumberText(d.max));
     }
+}
+
+}  // namespace
+
+int RunRender(const RenderOptions& o)
+{
+    CheckedRender checked = CheckRenderOptions(o);
+    RenderJob& job = checked.job;
+
+    InterruptGuard interrupts;
+    PluginHost host(o.bundle.empty() ? DefaultBundlePath() : fs::path(o.bundle), checked.session);
+    ApplySettings(host, o.settingsFile.empty() ? nullptr : &checked.file, checked.overrides);
+    CompleteParams(host, checked.file, o.settingsFile, job.animated);
 
     const bool showProgress = o.progress == "always" || (o.progress == "auto" && isatty(STDERR_FILENO));
     TerminalProgress progress(stderr, showProgress);
-
-    RenderJob job;
-    job.pattern = *pattern;
-    job.firstFrame = frames.first;
-    job.lastFrame = frames.last;
-    job.width = width;
-    job.height = height;
-    job.depth = o.depth;
-    job.bitsPerPixel = bitsPerPixel;
-    job.area = rect.value_or(tagRECT{0, 0, width, height});
-    job.scale = o.scale;
-    job.originX = originX;
-    job.originY = originY;
-    job.animated = animated;
-    job.fill = background.fill;
-    job.background = std::move(background.picture);
-    job.stats = o.stats;
-
     const WorkPlan plan = PlanWork(job, o.jobs > 0 ? o.jobs : AvailableCpus());
     if (job.stats)
         std::fprintf(stderr, "%s\n", PlanLine(plan).c_str());

@@ -55,12 +55,12 @@ int RunSettingsWrite(const SettingsWriteOptions& options)
 int RunSettingsShow(const std::string& path)
 {
     const ArchiveDocument doc = ReadSettingsFile(path);
-    const auto& specs = FractalNoiseSettings();
+    const auto& infos = FractalNoiseSettings();
     std::printf("%s: Fractal Noise settings (signature FRNS)\n", path.c_str());
     for (size_t i = 0; i < doc.values.size(); ++i) {
         const ArchiveValue& v = doc.values[i];
-        std::printf("  %-14s %-7s %-12s %s\n", specs[i].name, ValueTypeName(v.type), ValueText(v).c_str(),
-                    DescribeSetting(specs[i], v).c_str());
+        std::printf("  %-14s %-7s %-12s %s\n", infos[i].name, ValueTypeName(v.type), ValueText(v).c_str(),
+                    DescribeSetting(infos[i], v).c_str());
     }
     for (const ArchiveParam& p : doc.params)
         std::printf("  %-14s %-7s %s\n", p.name.c_str(), "param", NumberText(p.value).c_str());

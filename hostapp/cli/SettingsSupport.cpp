@@ -32,7 +32,7 @@ ArchiveDocument ReadSettingsFile(const std::string& path)
 std::vector<SettingOverride> ParseOverrides(const std::vector<std::string>& args)
 {
     std::vector<SettingOverride> result;
-    const auto& specs = FractalNoiseSettings();
+    const auto& settings = FractalNoiseSettings();
     for (const std::string& arg : args) {
         const size_t eq = arg.find('=');
         if (eq == std::string::npos)
@@ -41,12 +41,12 @@ std::vector<SettingOverride> ParseOverrides(const std::vector<std::string>& args
         const int index = FindSetting(name);
         if (index < 0) {
             std::string known;
-            for (const SettingSpec& s : specs)
+            for (const SettingInfo& s : settings)
                 known += std::string(known.empty() ? "" : ", ") + s.name;
             throw CliError(kExitUsage, "--set " + arg + ": unknown setting '" + name + "' (known: " + known + ")");
         }
         ArchiveValue value;
-        if (std::string why = ParseSetting(specs[size_t(index)], std::string_view(arg).substr(eq + 1), value);
+        if (std::string why = ParseSetting(settings[size_t(index)], std::string_view(arg).substr(eq + 1), value);
             !why.empty())
             throw CliError(kExitUsage, "--set " + why);
         result.emplace_back(index, value);

@@ -143,7 +143,7 @@ std::string ValueText(const ArchiveValue& value)
     return "?";
 }
 
-std::string CheckArchiveValue(const ArchiveFieldSpec& field, const ArchiveValue& value)
+std::string CheckArchiveValue(const ArchiveField& field, const ArchiveValue& value)
 {
     if (value.type != field.type)
         return field.name + " is a " + ValueTypeName(field.type) + ", not a " + ValueTypeName(value.type);
@@ -154,104 +154,143 @@ std::string CheckArchiveValue(const ArchiveFieldSpec& field, const ArchiveValue&
     return {};
 }
 
-ArchiveDocument ParseArchiveText(std::string_view text, const std::string& sourceName, const SchemaLookup& lookup)
-{
-    ArchiveDocument doc;
-    const ArchiveSchema* schema = nullptr;
-    bool haveSignature = false;
-    int lineNo = 0;
-    auto fail = [&](const std::string& why) -> ArchiveTextError {
-        return ArchiveTextError(sourceName + ":" + std::to_string(lineNo) + ": " + why, lineNo);
-    };
+namespace {
 
-    const int lines = ForEachContentLine(text, [&](int n, std::string_view line,
-                                                   const std::vector<std::string_view>& tokens) {
-        lineNo = n;
+// One settings text line by line: the signature line first, then the values
+// in archive order, then the param lines. Every fault throws with the line.
+class ArchiveTextParser {
+public:
+    ArchiveTextParser(const std::string& sourceName, const SchemaLookup& lookup)
+        : m_sourceName(sourceName), m_lookup(lookup)
+    {
+    }
 
-        if (!haveSignature) {
-            if (tokens[0] != "signature")
-                throw fail("expected 'signature XXXX' before the first value, found '" + std::string(line) + "'");
-            if (tokens.size() != 2)
-                throw fail("the signature line is 'signature' and one four-character code");
-            const std::optional<UInt32> sig = ParseSignature(tokens[1]);
-            if (!sig)
-                throw fail("'" + std::string(tokens[1]) + "' is not a four-character code or 0xHHHHHHHH");
-            doc.signature = *sig;
-            schema = lookup ? lookup(*sig) : nullptr;
-            haveSignature = true;
-            return;
-        }
+    void Line(int lineNo, std::string_view line, const std::vector<std::string_view>& tokens)
+    {
+        m_lineNo = lineNo;
+        if (!m_haveSignature)
+            return Signature(line, tokens);
         if (tokens[0] == "signature")
-            throw fail("a second signature line");
-        if (tokens[0] == "param") {
-            if (schema && doc.values.size() != schema->fields.size())
-                throw fail("a param line after " + std::to_string(doc.values.size()) +
-                           " values: param lines come after the " + std::to_string(schema->fields.size()) +
-                           " values of signature " + SignatureText(doc.signature));
-            if (tokens.size() != 3)
-                throw fail("expected 'param NAME VALUE', found '" + std::string(line) + "'");
-            const std::string name(tokens[1]);
-            if (schema && !schema->params.empty() &&
-                std::find(schema->params.begin(), schema->params.end(), name) == schema->params.end()) {
-                std::string known;
-                for (const std::string& p : schema->params)
-                    known += (known.empty() ? "" : ", ") + p;
-                throw fail("unknown param '" + name + "' (" + known + ")");
-            }
-            for (const ArchiveParam& p : doc.params)
-                if (p.name == name)
-                    throw fail("param " + name + " given twice (first on line " + std::to_string(p.line) + ")");
-            ArchiveValue value;
-            if (std::string why = ParseValue(ValueType::Double, tokens[2], value); !why.empty())
-                throw fail("param " + name + ": " + why);
-            doc.params.push_back({name, value.d, lineNo});
-            return;
-        }
-        if (!doc.params.empty())
-            throw fail("a value after the param lines: they come last");
+            throw Fail("a second signature line");
+        if (tokens[0] == "param")
+            return Param(line, tokens);
+        if (!m_doc.params.empty())
+            throw Fail("a value after the param lines: they come last");
+        Value(line, tokens);
+    }
 
-        const size_t index = doc.values.size();
+    ArchiveDocument Finish(int lines)
+    {
+        m_lineNo = lines;
+        if (!m_haveSignature)
+            throw ArchiveTextError(m_sourceName + ": no 'signature' line: not a settings file", 0);
+        if (m_schema && m_doc.values.size() != m_schema->fields.size())
+            throw Fail("the file ends after " + std::to_string(m_doc.values.size()) + " values; signature " +
+                       SignatureText(m_doc.signature) + " has " + std::to_string(m_schema->fields.size()));
+        return std::move(m_doc);
+    }
+
+private:
+    ArchiveTextError Fail(const std::string& why) const
+    {
+        return ArchiveTextError(m_sourceName + ":" + std::to_string(m_lineNo) + ": " + why, m_lineNo);
+    }
+
+    void Signature(std::string_view line, const std::vector<std::string_view>& tokens)
+    {
+        if (tokens[0] != "signature")
+            throw Fail("expected 'signature XXXX' before the first value, found '" + std::string(line) + "'");
+        if (tokens.size() != 2)
+            throw Fail("the signature line is 'signature' and one four-character code");
+        const std::optional<UInt32> sig = ParseSignature(tokens[1]);
+        if (!sig)
+            throw Fail("'" + std::string(tokens[1]) + "' is not a four-character code or 0xHHHHHHHH");
+        m_doc.signature = *sig;
+        m_schema = m_lookup ? m_lookup(*sig) : nullptr;
+        m_haveSignature = true;
+    }
+
+    void Param(std::string_view line, const std::vector<std::string_view>& tokens)
+    {
+        if (m_schema && m_doc.values.size() != m_schema->fields.size())
+            throw Fail("a param line after " + std::to_string(m_doc.values.size()) +
+                       " values: param lines come after the " + std::to_string(m_schema->fields.size()) +
+                       " values of signature " + SignatureText(m_doc.signature));
+        if (tokens.size() != 3)
+            throw Fail("expected 'param NAME VALUE', found '" + std::string(line) + "'");
+        const std::string name(tokens[1]);
+        if (m_schema && !m_schema->params.empty() &&
+            std::find(m_schema->params.begin(), m_schema->params.end(), name) == m_schema->params.end()) {
+            std::string known;
+            for (const std::string& p : m_schema->params)
+                known += (known.empty() ? "" : ", ") + p;
+            throw Fail("unknown param '" + name + "' (" + known + ")");
+        }
+        for (const ArchiveParam& p : m_doc.params)
+            if (p.name == name)
+                throw Fail("param " + name + " given twice (first on line " + std::to_string(p.line) + ")");
+        ArchiveValue value;
+        if (std::string why = ParseValue(ValueType::Double, tokens[2], value); !why.empty())
+            throw Fail("param " + name + ": " + why);
+        m_doc.params.push_back({name, value.d, m_lineNo});
+    }
+
+    void Value(std::string_view line, const std::vector<std::string_view>& tokens)
+    {
+        const size_t index = m_doc.values.size();
         const std::optional<ValueType> type = ParseType(tokens[0]);
         if (!type)
-            throw fail("unknown type '" + std::string(tokens[0]) + "' (long, ulong or double)");
-
-        const std::string_view* valueToken = nullptr;
-        if (schema) {
-            if (index >= schema->fields.size())
-                throw fail("value " + std::to_string(index + 1) + " is one too many: signature " +
-                           SignatureText(doc.signature) + " has " + std::to_string(schema->fields.size()) + " values");
-            if (tokens.size() != 3)
-                throw fail("expected 'TYPE NAME VALUE', found '" + std::string(line) + "'");
-            const ArchiveFieldSpec& field = schema->fields[index];
-            if (tokens[1] != field.name)
-                throw fail("value " + std::to_string(index + 1) + " must be " + field.name + ", found '" +
-                           std::string(tokens[1]) + "'");
-            if (*type != field.type)
-                throw fail(field.name + " is a " + ValueTypeName(field.type) + ", found type " + std::string(tokens[0]));
-            valueToken = &tokens[2];
-        } else {
-            if (tokens.size() != 2 && tokens.size() != 3)
-                throw fail("expected 'TYPE [NAME] VALUE', found '" + std::string(line) + "'");
-            valueToken = &tokens.back();
-        }
+            throw Fail("unknown type '" + std::string(tokens[0]) + "' (long, ulong or double)");
+        const ArchiveField* field = m_schema ? &SchemaField(index, line, tokens, *type) : nullptr;
+        if (!field && tokens.size() != 2 && tokens.size() != 3)
+            throw Fail("expected 'TYPE [NAME] VALUE', found '" + std::string(line) + "'");
 
         ArchiveValue value;
-        if (std::string why = ParseValue(*type, *valueToken, value); !why.empty())
-            throw fail((schema ? schema->fields[index].name + ": " : std::string()) + why);
-        if (schema) {
-            if (std::string why = CheckArchiveValue(schema->fields[index], value); !why.empty())
-                throw fail(why);
+        if (std::string why = ParseValue(*type, field ? tokens[2] : tokens.back(), value); !why.empty())
+            throw Fail((field ? field->name + ": " : std::string()) + why);
+        if (field) {
+            if (std::string why = CheckArchiveValue(*field, value); !why.empty())
+                throw Fail(why);
         }
-        doc.values.push_back(value);
-    });
-    lineNo = lines;
+        m_doc.values.push_back(value);
+    }
 
-    if (!haveSignature)
-        throw ArchiveTextError(sourceName + ": no 'signature' line: not a settings file", 0);
-    if (schema && doc.values.size() != schema->fields.size())
-        throw fail("the file ends after " + std::to_string(doc.values.size()) + " values; signature " +
-                   SignatureText(doc.signature) + " has " + std::to_string(schema->fields.size()));
-    return doc;
+    // The schema's field for value number index, checked against its line.
+    const ArchiveField& SchemaField(size_t index, std::string_view line, const std::vector<std::string_view>& tokens,
+                                    ValueType type) const
+    {
+        if (index >= m_schema->fields.size())
+            throw Fail("value " + std::to_string(index + 1) + " is one too many: signature " +
+                       SignatureText(m_doc.signature) + " has " + std::to_string(m_schema->fields.size()) + " values");
+        if (tokens.size() != 3)
+            throw Fail("expected 'TYPE NAME VALUE', found '" + std::string(line) + "'");
+        const ArchiveField& field = m_schema->fields[index];
+        if (tokens[1] != field.name)
+            throw Fail("value " + std::to_string(index + 1) + " must be " + field.name + ", found '" +
+                       std::string(tokens[1]) + "'");
+        if (type != field.type)
+            throw Fail(field.name + " is a " + ValueTypeName(field.type) + ", found type " + std::string(tokens[0]));
+        return field;
+    }
+
+    const std::string& m_sourceName;
+    const SchemaLookup& m_lookup;
+    ArchiveDocument m_doc;
+    const ArchiveSchema* m_schema = nullptr;
+    bool m_haveSignature = false;
+    int m_lineNo = 0;
+};
+
+}  // namespace
+
+ArchiveDocument ParseArchiveText(std::string_view text, const std::string& sourceName, const SchemaLookup& lookup)
+{
+    ArchiveTextParser parser(sourceName, lookup);
+    const int lines = ForEachContentLine(
+        text, [&](int n, std::string_view line, const std::vector<std::string_view>& tokens) {
+            parser.Line(n, line, tokens);
+        });
+    return parser.Finish(lines);
 }
 
 std::string FormatArchiveText(const ArchiveDocument& document, const ArchiveSchema* schema,
@@ -264,7 +303,7 @@ std::string FormatArchiveText(const ArchiveDocument& document, const ArchiveSche
 
     size_t nameWidth = 0;
     if (schema)
-        for (const ArchiveFieldSpec& f : schema->fields)
+        for (const ArchiveField& f : schema->fields)
             nameWidth = std::max(nameWidth, f.name.size());
     for (size_t i = 0; i < document.values.size(); ++i) {
         const ArchiveValue& v = document.values[i];

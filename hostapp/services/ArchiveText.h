@@ -30,7 +30,7 @@
 
 namespace epihost {
 
-struct ArchiveFieldSpec {
+struct ArchiveField {
     std::string name;
     ValueType type;
     bool ranged = false;
@@ -39,7 +39,7 @@ struct ArchiveFieldSpec {
 
 struct ArchiveSchema {
     UInt32 signature = 0;
-    std::vector<ArchiveFieldSpec> fields;
+    std::vector<ArchiveField> fields;
     std::vector<std::string> params = {};  // names a param line may have; empty: any
 };
 
@@ -83,6 +83,6 @@ std::string NumberText(double value);
 
 // Checks one value against its field: type and range. Returns the problem,
 // empty when it fits.
-std::string CheckArchiveValue(const ArchiveFieldSpec& field, const ArchiveValue& value);
+std::string CheckArchiveValue(const ArchiveField& field, const ArchiveValue& value);
 
 }  // namespace epihost

@@ -53,15 +53,10 @@ inline SInt32 Clamp(SInt32 value, SInt32 hi)
     return value < 0 ? 0 : (value > hi ? hi : value);
 }
 
-template <typename T>
-[[gnu::always_inline]] inline void Composite(SInt32 mode, unsigned char* pixel, float v, double o, const SInt32 (&colour)[3],
-               const SInt32 (&index)[3], SInt32 alphaIndex)
+// Out-of-range strengths would carry the blends outside 0..M, and NaN
+// would reach an integer conversion; both are held here.
+inline void HoldStrengths(float& v, double& o)
 {
-    constexpr SInt32 M = CHANNEL<T>::kFull;
-    constexpr double dM = double(M);
-
-    // Out-of-range strengths would carry the blends outside 0..M, and NaN
-    // would reach an integer conversion; both are held here.
     if (!(v >= 0.0f))
         v = 0.0f;
     else if (v > 1.0f)
@@ -70,7 +65,28 @@ template <typename T>
         o = 0.0;
     else if (o > 1.0)
         o = 1.0;
+}
 
+// The saturation mode: the pixel's saturation moved by (2m - o) of full scale.
+template <typename T>
+inline void Saturate(unsigned char* pixel, double m, double o, const SInt32 (&index)[3])
+{
+    SInt32 h, s, val, rgb[3];
+    CHANNEL<T>::ToHSV(h, s, val, Load<T>(pixel, index[0]), Load<T>(pixel, index[1]), Load<T>(pixel, index[2]));
+    s = Clamp(s + SInt32(((m + m) - o) * 65535.0), 65535);
+    CHANNEL<T>::FromHSV(rgb[0], rgb[1], rgb[2], h, s, val);
+    for (int i = 0; i < 3; ++i)
+        Store<T>(pixel, index[i], rgb[i]);
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void Composite(SInt32 mode, unsigned char* pixel, float v, double o,
+                                             const SInt32 (&colour)[3], const SInt32 (&index)[3], SInt32 alphaIndex)
+{
+    constexpr SInt32 M = CHANNEL<T>::kFull;
+    constexpr double dM = double(M);
+
+    HoldStrengths(v, o);
     const double m = double(v) * o;
     const double k = 1.0 - m;
     auto blend = [m, k](SInt32 x, SInt32 c0) { return SInt32((double(x) * m) + (double(c0) * k)); };
@@ -97,15 +113,9 @@ template <typename T>
         perChannel([d](SInt32, SInt32 c0) { return Clamp(c0 + d, M); });
         break;
     }
-    case COMPOSITE_SATURATION: {
-        SInt32 h, s, val, rgb[3];
-        CHANNEL<T>::ToHSV(h, s, val, Load<T>(pixel, index[0]), Load<T>(pixel, index[1]), Load<T>(pixel, index[2]));
-        s = Clamp(s + SInt32(((m + m) - o) * 65535.0), 65535);
-        CHANNEL<T>::FromHSV(rgb[0], rgb[1], rgb[2], h, s, val);
-        for (int i = 0; i < 3; ++i)
-            Store<T>(pixel, index[i], rgb[i]);
+    case COMPOSITE_SATURATION:
+        Saturate<T>(pixel, m, o, index);
         break;
-    }
     case COMPOSITE_ADD_PIN:
         perChannel([m](SInt32 C, SInt32 c0) {
             const SInt32 c = c0 + SInt32(double(C) * m);

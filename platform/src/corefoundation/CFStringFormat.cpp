@@ -32,21 +32,22 @@ private:
 };
 
 template <typename... Args>
-std::string Print(const std::string& spec, Args... args)
+std::string Print(const std::string& format, Args... args)
 {
     CLocaleScope cLocale;
-    int size = std::snprintf(nullptr, 0, spec.c_str(), args...);
+    int size = std::snprintf(nullptr, 0, format.c_str(), args...);
     if (size <= 0)
         return std::string();
     std::string out(size_t(size) + 1, '\0');
-    std::snprintf(out.data(), out.size(), spec.c_str(), args...);
+    std::snprintf(out.data(), out.size(), format.c_str(), args...);
     out.resize(size_t(size));
     return out;
 }
 
 enum class Length { None, hh, h, l, ll, L, z, t, j };
 
-struct Spec {
+// What stands between a '%' and its conversion letter.
+struct Conversion {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -54,30 +55,30 @@ struct Spec {
     bool leftAlign = false;
 };
 
-void AppendPadded(std::u16string& out, std::u16string text, const Spec& spec)
+void AppendPadded(std::u16string& out, std::u16string text, const Conversion& c)
 {
-    if (spec.precision >= 0 && text.size() > size_t(spec.precision))
-        text.resize(size_t(spec.precision));
-    size_t pad = spec.width > 0 && size_t(spec.width) > text.size() ? size_t(spec.width) - text.size() : 0;
-    if (!spec.leftAlign)
+    if (c.precision >= 0 && text.size() > size_t(c.precision))
+        text.resize(size_t(c.precision));
+    size_t pad = c.width > 0 && size_t(c.width) > text.size() ? size_t(c.width) - text.size() : 0;
+    if (!c.leftAlign)
         out.append(pad, u' ');
     out += text;
-    if (spec.leftAlign)
+    if (c.leftAlign)
         out.append(pad, u' ');
 }
 
 // The conversion for snprintf, with * already resolved and the length modifier
 // replaced by the one the widened argument has.
-std::string NumericSpec(const Spec& spec, const char* lengthModifier, char conversion)
+std::string LibraryFormat(const Conversion& c, const char* lengthModifier, char conversion)
 {
     // Appended piece by piece: "literal" + string trips a false -Wrestrict in GCC 12.
     std::string s(1, '%');
-    s += spec.flags;
-    if (spec.width >= 0)
-        s += std::to_string(spec.width);
-    if (spec.precision >= 0) {
+    s += c.flags;
+    if (c.width >= 0)
+        s += std::to_string(c.width);
+    if (c.precision >= 0) {
         s += '.';
-        s += std::to_string(spec.precision);
+        s += std::to_string(c.precision);
     }
     return s + lengthModifier + conversion;
 }
@@ -119,6 +120,158 @@ std::u16string DescribeObject(CFTypeRef object)
     return cfstring::FromUTF8(CFRuntimeFromRef(object)->Describe());
 }
 
+// The length modifier at format[i], if any.
+Length ReadLength(std::u16string_view format, size_t& i)
+{
+    auto next = [&](char16_t c) {
+        if (i < format.size() && format[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+    if (next(u'h'))
+        return next(u'h') ? Length::hh : Length::h;
+    if (next(u'l'))
+        return next(u'l') ? Length::ll : Length::l;
+    if (next(u'q'))
+        return Length::ll;
+    if (next(u'L'))
+        return Length::L;
+    if (next(u'z'))
+        return Length::z;
+    if (next(u't'))
+        return Length::t;
+    if (next(u'j'))
+        return Length::j;
+    return Length::None;
+}
+
+// The text of one conversion, its argument taken from args.
+using AppendFunc = void (*)(std::u16string& out, const Conversion& c, char letter, va_list& args);
+
+void AppendPercent(std::u16string& out, const Conversion&, char, va_list&)
+{
+    out.push_back(u'%');
+}
+
+void AppendSigned(std::u16string& out, const Conversion& c, char letter, va_list& args)
+{
+    out += cfstring::FromUTF8(Print(LibraryFormat(c, "ll", letter), SignedArgument(c.length, args)));
+}
+
+void AppendUnsigned(std::u16string& out, const Conversion& c, char letter, va_list& args)
+{
+    out += cfstring::FromUTF8(Print(LibraryFormat(c, "ll", letter), UnsignedArgument(c.length, args)));
+}
+
+void AppendFloating(std::u16string& out, const Conversion& c, char letter, va_list& args)
+{
+    if (c.length == Length::L)
+        out += cfstring::FromUTF8(Print(LibraryFormat(c, "L", letter), va_arg(args, long double)));
+    else
+        out += cfstring::FromUTF8(Print(LibraryFormat(c, "", letter), va_arg(args, double)));
+}
+
+void AppendChar(std::u16string& out, const Conversion& c, char, va_list& args)
+{
+    out += cfstring::FromUTF8(Print(LibraryFormat(c, "", 'c'), va_arg(args, int)));
+}
+
+void AppendPointer(std::u16string& out, const Conversion& c, char, va_list& args)
+{
+    out += cfstring::FromUTF8(Print(LibraryFormat(c, "", 'p'), va_arg(args, void*)));
+}
+
+void AppendCString(std::u16string& out, const Conversion& c, char, va_list& args)
+{
+    out += cfstring::FromUTF8(Print(LibraryFormat(c, "", 's'), va_arg(args, const char*)));
+}
+
+void AppendUniChar(std::u16string& out, const Conversion& c, char, va_list& args)
+{
+    AppendPadded(out, std::u16string(1, char16_t(va_arg(args, unsigned int))), c);
+}
+
+void AppendUniChars(std::u16string& out, const Conversion& c, char, va_list& args)
+{
+    const auto* chars = reinterpret_cast<const char16_t*>(va_arg(args, const UniChar*));
+    AppendPadded(out, chars ? std::u16string(chars) : std::u16string(u"(null)"), c);
+}
+
+void AppendObject(std::u16string& out, const Conversion& c, char, va_list& args)
+{
+    AppendPadded(out, DescribeObject(va_arg(args, CFTypeRef)), c);
+}
+
+// Writing through an argument pointer is never wanted from a format that may
+// come from a strings file: %n only takes its argument.
+void SkipCount(std::u16string&, const Conversion&, char, va_list& args)
+{
+    (void)va_arg(args, void*);
+}
+
+// Null for a letter that is not a conversion we know.
+AppendFunc AppendFor(char16_t letter)
+{
+    switch (letter) {
+    case u'%': return &AppendPercent;
+    case u'd': case u'i': return &AppendSigned;
+    case u'o': case u'u': case u'x': case u'X': return &AppendUnsigned;
+    case u'f': case u'F': case u'e': case u'E': case u'g': case u'G': case u'a': case u'A': return &AppendFloating;
+    case u'c': return &AppendChar;
+    case u'p': return &AppendPointer;
+    case u's': return &AppendCString;
+    case u'C': return &AppendUniChar;
+    case u'S': return &AppendUniChars;
+    case u'@': return &AppendObject;
+    case u'n': return &SkipCount;
+    default: return nullptr;
+    }
+}
+
+// A run of decimal digits at format[i], added to value (which starts at -1
+// when nothing was given).
+int ReadNumber(std::u16string_view format, size_t& i, int value)
+{
+    for (; i < format.size() && format[i] >= u'0' && format[i] <= u'9'; ++i)
+        value = std::max(value, 0) * 10 + (format[i] - u'0');
+    return value;
+}
+
+// Flags, width, precision and length from format[i] on; a * takes its value
+// from args, a negative width meaning left alignment.
+Conversion ReadConversion(std::u16string_view format, size_t& i, va_list& args)
+{
+    Conversion c;
+    while (i < format.size() && std::u16string_view(u"-+ #0'").find(format[i]) != std::u16string_view::npos) {
+        c.leftAlign |= format[i] == u'-';
+        c.flags.push_back(char(format[i++]));
+    }
+    if (i < format.size() && format[i] == u'*') {
+        c.width = va_arg(args, int);
+        if (c.width < 0) {
+            c.leftAlign = true;
+            c.flags.push_back('-');
+            c.width = -c.width;
+        }
+        ++i;
+    } else {
+        c.width = ReadNumber(format, i, -1);
+    }
+    if (i < format.size() && format[i] == u'.') {
+        ++i;
+        if (i < format.size() && format[i] == u'*') {
+            c.precision = va_arg(args, int);
+            ++i;
+        } else {
+            c.precision = ReadNumber(format, i, 0);
+        }
+    }
+    c.length = ReadLength(format, i);
+    return c;
+}
+
 } // namespace
 
 namespace cfstring {
@@ -131,124 +284,21 @@ std::u16string Format(CFStringRef formatRef, va_list arguments)
     std::u16string out;
     size_t i = 0;
     while (i < format.size()) {
-        char16_t unit = format[i];
-        if (unit != u'%') {
-            out.push_back(unit);
-            ++i;
+        if (format[i] != u'%') {
+            out.push_back(format[i++]);
             continue;
         }
         const size_t start = i++;
-        Spec spec;
-        while (i < format.size() && std::u16string_view(u"-+ #0'").find(format[i]) != std::u16string_view::npos) {
-            spec.leftAlign |= format[i] == u'-';
-            spec.flags.push_back(char(format[i++]));
-        }
-        if (i < format.size() && format[i] == u'*') {
-            spec.width = va_arg(args, int);
-            if (spec.width < 0) {
-                spec.leftAlign = true;
-                spec.flags.push_back('-');
-                spec.width = -spec.width;
-            }
-            ++i;
-        } else {
-            for (; i < format.size() && format[i] >= u'0' && format[i] <= u'9'; ++i)
-                spec.width = std::max(spec.width, 0) * 10 + (format[i] - u'0');
-        }
-        if (i < format.size() && format[i] == u'.') {
-            ++i;
-            spec.precision = 0;
-            if (i < format.size() && format[i] == u'*') {
-                spec.precision = va_arg(args, int);
-                ++i;
-            } else {
-                for (; i < format.size() && format[i] >= u'0' && format[i] <= u'9'; ++i)
-                    spec.precision = spec.precision * 10 + (format[i] - u'0');
-            }
-        }
-        auto next = [&](char16_t c) {
-            if (i < format.size() && format[i] == c) {
-                ++i;
-                return true;
-            }
-            return false;
-        };
-        if (next(u'h'))
-            spec.length = next(u'h') ? Length::hh : Length::h;
-        else if (next(u'l'))
-            spec.length = next(u'l') ? Length::ll : Length::l;
-        else if (next(u'q'))
-            spec.length = Length::ll;
-        else if (next(u'L'))
-            spec.length = Length::L;
-        else if (next(u'z'))
-            spec.length = Length::z;
-        else if (next(u't'))
-            spec.length = Length::t;
-        else if (next(u'j'))
-            spec.length = Length::j;
+        const Conversion c = ReadConversion(format, i, args);
         if (i >= format.size()) {
             out.append(format.substr(start));
             break;
         }
-        const char16_t conversion = format[i++];
-        switch (conversion) {
-        case u'%':
-            out.push_back(u'%');
-            break;
-        case u'd':
-        case u'i':
-            out += FromUTF8(Print(NumericSpec(spec, "ll", char(conversion)), SignedArgument(spec.length, args)));
-            break;
-        case u'o':
-        case u'u':
-        case u'x':
-        case u'X':
-            out += FromUTF8(Print(NumericSpec(spec, "ll", char(conversion)), UnsignedArgument(spec.length, args)));
-            break;
-        case u'f':
-        case u'F':
-        case u'e':
-        case u'E':
-        case u'g':
-        case u'G':
-        case u'a':
-        case u'A':
-            if (spec.length == Length::L)
-                out += FromUTF8(Print(NumericSpec(spec, "L", char(conversion)), va_arg(args, long double)));
-            else
-                out += FromUTF8(Print(NumericSpec(spec, "", char(conversion)), va_arg(args, double)));
-            break;
-        case u'c':
-            out += FromUTF8(Print(NumericSpec(spec, "", 'c'), va_arg(args, int)));
-            break;
-        case u'p':
-            out += FromUTF8(Print(NumericSpec(spec, "", 'p'), va_arg(args, void*)));
-            break;
-        case u's':
-            out += FromUTF8(Print(NumericSpec(spec, "", 's'), va_arg(args, const char*)));
-            break;
-        case u'C':
-            AppendPadded(out, std::u16string(1, char16_t(va_arg(args, unsigned int))), spec);
-            break;
-        case u'S': {
-            const auto* chars = reinterpret_cast<const char16_t*>(va_arg(args, const UniChar*));
-            AppendPadded(out, chars ? std::u16string(chars) : std::u16string(u"(null)"), spec);
-            break;
-        }
-        case u'@':
-            AppendPadded(out, DescribeObject(va_arg(args, CFTypeRef)), spec);
-            break;
-        case u'n':
-            // Writing through an argument pointer is never wanted from a
-            // format that may come from a strings file.
-            (void)va_arg(args, void*);
-            break;
-        default:
-            // Not a conversion we know: keep the text as written.
-            out.append(format.substr(start, i - start));
-            break;
-        }
+        const char16_t letter = format[i++];
+        if (const AppendFunc append = AppendFor(letter))
+            append(out, c, char(letter), args);
+        else
+            out.append(format.substr(start, i - start));  // not a conversion we know: kept as written
     }
     va_end(args);
     return out;

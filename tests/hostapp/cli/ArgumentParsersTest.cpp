@@ -83,13 +83,13 @@ TEST(SettingNames, ReadableValuesBecomeStoredValues)
     for (const Case& c : cases) {
         const int index = FindSetting(c.name);
         ASSERT_GE(index, 0) << c.name;
-        const SettingSpec& spec = FractalNoiseSettings()[size_t(index)];
+        const SettingInfo& setting = FractalNoiseSettings()[size_t(index)];
         epihost::ArchiveValue v;
-        EXPECT_EQ(ParseSetting(spec, c.text, v), "") << c.name << "=" << c.text;
+        EXPECT_EQ(ParseSetting(setting, c.text, v), "") << c.name << "=" << c.text;
         EXPECT_EQ(v, c.stored) << c.name << "=" << c.text;
-        EXPECT_EQ(DescribeSetting(spec, v), c.shown);
+        EXPECT_EQ(DescribeSetting(setting, v), c.shown);
     }
-    const SettingSpec& angle = FractalNoiseSettings()[size_t(FindSetting("pers-angle"))];
+    const SettingInfo& angle = FractalNoiseSettings()[size_t(FindSetting("pers-angle"))];
     epihost::ArchiveValue v;
     for (const char* bad : {"4", "176", "45.5", "", "0x10"})
         EXPECT_NE(ParseSetting(angle, bad, v), "") << bad;
