@@ -1,4 +1,6 @@
-// The effect object base: one virtual operation per entry point selector.
+// CEPIObject: the base of the plug-in's one effect object, which EntryPoint
+// calls with one virtual operation per entry point selector. Not to be
+// confused with PIObject, the base of the wrappers over host objects.
 #pragma once
 
 #include "epi/EPI.h"

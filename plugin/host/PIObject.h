@@ -1,4 +1,7 @@
-// Wrappers over host objects. A wrapper releases only what it created itself.
+// PIObject: the base of the plug-in's wrappers over objects the host owns
+// (offscreens, handles, archives), reached through the host's procedure
+// tables. A wrapper releases only what it created itself. Not to be confused
+// with CEPIObject, the plug-in's own effect object that the host calls.
 #pragma once
 
 #include "epi/EPI.h"

@@ -367,33 +367,38 @@ OSStatus GetIndexedSubControl(ControlRef inControl, UInt16 inIndex, ControlRef* 
     return noErr;
 }
 
+namespace {
+
+constexpr PropertyCalls kControlProperties = {errInvalidControlPtr, errControlPropertyNotFound};
+
+PropertyStore* PropertiesOf(ControlRef control)
+{
+    return IsLiveControl(control) ? &control->properties : nullptr;
+}
+
+}  // namespace
+
 OSStatus SetControlProperty(ControlRef control, OSType propertyCreator, OSType propertyTag, UInt32 propertySize,
                             const void* propertyData)
 {
-    if (!IsLiveControl(control))
-        return errInvalidControlPtr;
-    return control->properties.Set(propertyCreator, propertyTag, propertySize, propertyData);
+    return kControlProperties.Set(PropertiesOf(control), propertyCreator, propertyTag, propertySize, propertyData);
 }
 
 OSStatus GetControlProperty(ControlRef control, OSType propertyCreator, OSType propertyTag, UInt32 bufferSize,
                             UInt32* actualSize, void* propertyBuffer)
 {
-    if (!IsLiveControl(control))
-        return errInvalidControlPtr;
-    return control->properties.Get(propertyCreator, propertyTag, bufferSize, actualSize, propertyBuffer,
-                                   errControlPropertyNotFound);
+    return kControlProperties.Get(PropertiesOf(control), propertyCreator, propertyTag, bufferSize, actualSize,
+                                  propertyBuffer);
 }
 
 OSStatus GetControlPropertySize(ControlRef control, OSType propertyCreator, OSType propertyTag, UInt32* size)
 {
-    return GetControlProperty(control, propertyCreator, propertyTag, 0, size, nullptr);
+    return kControlProperties.Size(PropertiesOf(control), propertyCreator, propertyTag, size);
 }
 
 OSStatus RemoveControlProperty(ControlRef control, OSType propertyCreator, OSType propertyTag)
 {
-    if (!IsLiveControl(control))
-        return errInvalidControlPtr;
-    return control->properties.Remove(propertyCreator, propertyTag, errControlPropertyNotFound);
+    return kControlProperties.Remove(PropertiesOf(control), propertyCreator, propertyTag);
 }
 
 OSStatus SetControlData(ControlRef inControl, ControlPartCode inPart, OSType inTagName, Size inSize,

@@ -47,3 +47,29 @@ public:
 private:
     std::map<std::pair<OSType, OSType>, std::vector<UInt8>> m_values;
 };
+
+// The property calls of one kind of owner (windows, controls) over its store:
+// a null store stands for an owner that is not live, and each kind reports
+// that and a missing property with its own status.
+struct PropertyCalls {
+    OSStatus invalidOwner;
+    OSStatus notFound;
+
+    OSStatus Set(PropertyStore* store, OSType creator, OSType tag, UInt32 size, const void* data) const
+    {
+        return store ? store->Set(creator, tag, size, data) : invalidOwner;
+    }
+    OSStatus Get(const PropertyStore* store, OSType creator, OSType tag, UInt32 bufferSize, UInt32* actualSize,
+                 void* buffer) const
+    {
+        return store ? store->Get(creator, tag, bufferSize, actualSize, buffer, notFound) : invalidOwner;
+    }
+    OSStatus Size(const PropertyStore* store, OSType creator, OSType tag, UInt32* size) const
+    {
+        return Get(store, creator, tag, 0, size, nullptr);
+    }
+    OSStatus Remove(PropertyStore* store, OSType creator, OSType tag) const
+    {
+        return store ? store->Remove(creator, tag, notFound) : invalidOwner;
+    }
+};

@@ -241,32 +241,37 @@ OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* title)
     return noErr;
 }
 
+namespace {
+
+constexpr PropertyCalls kWindowProperties = {errInvalidWindowPtr, errWindowPropertyNotFound};
+
+PropertyStore* PropertiesOf(WindowRef window)
+{
+    return IsValidWindowPtr(window) ? &window->properties : nullptr;
+}
+
+}  // namespace
+
 OSStatus SetWindowProperty(WindowRef window, PropertyCreator creator, PropertyTag tag, UInt32 size,
                            const void* buffer)
 {
-    if (!IsValidWindowPtr(window))
-        return errInvalidWindowPtr;
-    return window->properties.Set(creator, tag, size, buffer);
+    return kWindowProperties.Set(PropertiesOf(window), creator, tag, size, buffer);
 }
 
 OSStatus GetWindowProperty(WindowRef window, PropertyCreator creator, PropertyTag tag, UInt32 bufferSize,
                            UInt32* actualSize, void* buffer)
 {
-    if (!IsValidWindowPtr(window))
-        return errInvalidWindowPtr;
-    return window->properties.Get(creator, tag, bufferSize, actualSize, buffer, errWindowPropertyNotFound);
+    return kWindowProperties.Get(PropertiesOf(window), creator, tag, bufferSize, actualSize, buffer);
 }
 
 OSStatus GetWindowPropertySize(WindowRef window, PropertyCreator creator, PropertyTag tag, UInt32* size)
 {
-    return GetWindowProperty(window, creator, tag, 0, size, nullptr);
+    return kWindowProperties.Size(PropertiesOf(window), creator, tag, size);
 }
 
 OSStatus RemoveWindowProperty(WindowRef window, PropertyCreator creator, PropertyTag tag)
 {
-    if (!IsValidWindowPtr(window))
-        return errInvalidWindowPtr;
-    return window->properties.Remove(creator, tag, errWindowPropertyNotFound);
+    return kWindowProperties.Remove(PropertiesOf(window), creator, tag);
 }
 
 OSStatus InvalWindowRect(WindowRef window, const Rect* bounds)
