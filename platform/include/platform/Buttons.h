@@ -2,9 +2,11 @@
 //
 // A popup button shows the text of its chosen item and owns a menu. Its value
 // is the 1-based index of the chosen item (0: none), its maximum normally the
-// item count. A press opens the menu below the button (PopUpMenuSelect); the
-// enabled item the button is released on becomes the value, and the click
-// then ends as every click does: hit, then the command event.
+// item count. A press opens the menu below the button; the enabled item the
+// button is released on becomes the value, and the click then ends as every
+// click does: hit, then the command event. Released on the button itself,
+// the menu stays open for a second press: on the menu it is followed like
+// the first, anywhere else (or Escape) closes the menu with no choice.
 //
 // A bevel button shows a picture, an icon or an icon suite centred in it.
 // The button does not own a picture or suite it is given; it keeps its own

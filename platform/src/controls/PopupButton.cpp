@@ -134,7 +134,7 @@ void TrackPopup(ControlRef c, EventRef event)
     QDLocalToGlobalRect(GetWindowPort(c->window), &box);
     MenuRef chosenIn = nullptr;
     const SInt32 choice = TrackPopUpMenu(menu, SInt16(box.bottom + 1), box.left, 0, SInt16(box.right - box.left),
-                                         &chosenIn);
+                                         &box, &chosenIn);
     const MenuItemIndex item = MenuItemIndex(choice & 0xFFFF);
     ReleaseMenu(menu);
     if (!IsLiveControl(c))

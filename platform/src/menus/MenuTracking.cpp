@@ -9,6 +9,9 @@
 #include "controls/DrawingState.h"
 #include "menus/Menu.h"
 #include "menus/MenuTracking.h"
+#include "events/EventLoop.h"
+#include "platform/TextControls.h"
+#include "windows/Window.h"
 #include "platform/Appearance.h"
 #include "platform/Headless.h"
 #include "platform/Windows.h"
@@ -244,10 +247,61 @@ void Follow(size_t depth, MenuItemIndex item)
     OpenAt(sub, SInt16(bounds.top + r.top - kPadding), SInt16(bounds.right - 2), 0, 0);
 }
 
+// The result of letting go over `item` of the menu at `depth`.
+SInt32 ChoiceAt(bool over, size_t depth, MenuItemIndex item, MenuRef* outMenu)
+{
+    if (!over || !IsItemChoosable(OpenMenus()[depth].menu, item))
+        return 0;
+    MenuRef menu = OpenMenus()[depth].menu;
+    if (IsLiveMenu(ItemOf(menu, item)->submenu))
+        return 0;
+    if (outMenu)
+        *outMenu = menu;
+    return (SInt32(GetMenuID(menu)) << 16) | item;
+}
+
+// With the button up and the menu left open: the next move or press, in
+// screen coordinates. False when the input has run out or Escape closes the
+// menu; other keys are dropped while a menu is open.
+bool NextWhileUp(Point* where, MouseTrackingResult* result)
+{
+    for (;;) {
+        FireDueTimers();
+        if (RawInputExhausted())
+            return false;
+        FlushDirtyWindows();
+        RawInput in;
+        if (!TakeRawInput(NextTimerFireTime(), &in))
+            continue;
+        if (in.kind == RawInput::Kind::KeyDown && in.charCode == kEscapeCharCode)
+            return false;
+        if (in.kind == RawInput::Kind::KeyDown || in.kind == RawInput::Kind::KeyUp || !IsValidWindowPtr(in.window))
+            continue;
+        NoteRawInput(in);
+        *where = in.where;
+        QDLocalToGlobalPoint(GetWindowPort(in.window), where);
+        *result = in.kind == RawInput::Kind::MouseDown ? kMouseTrackingMouseDown
+                  : in.kind == RawInput::Kind::MouseUp ? kMouseTrackingMouseUp
+                                                       : kMouseTrackingMouseMoved;
+        return true;
+    }
+}
+
+// While the button is held: the next move or the release, in screen
+// coordinates.
+bool NextWhileDown(Point* where, MouseTrackingResult* result)
+{
+    CGrafPtr port = GetWindowPort(OpenMenus().front().window);
+    if (TrackMouseLocationWithOptions(port, 0, kEventDurationForever, where, nullptr, result) != noErr)
+        return false;
+    QDLocalToGlobalPoint(port, where);
+    return true;
+}
+
 }  // namespace
 
 SInt32 TrackPopUpMenu(MenuRef menu, SInt16 top, SInt16 left, SInt16 popUpItem, SInt16 minimumWidth,
-                      MenuRef* outMenu)
+                      const Rect* stayOpenArea, MenuRef* outMenu)
 {
     if (outMenu)
         *outMenu = nullptr;
@@ -256,31 +310,39 @@ SInt32 TrackPopUpMenu(MenuRef menu, SInt16 top, SInt16 left, SInt16 popUpItem, S
     if (!OpenAt(menu, top, left, MenuItemIndex(std::max<SInt16>(popUpItem, 0)), minimumWidth))
         return 0;
     SInt32 result = 0;
+    bool leftOpen = false;  // released in stayOpenArea once; the menu waits for a press
+    bool waiting = false;
     for (;;) {
-        CGrafPtr port = GetWindowPort(OpenMenus().front().window);
         Point where = {0, 0};
         MouseTrackingResult tracking = kMouseTrackingMouseUp;
-        if (TrackMouseLocationWithOptions(port, 0, kEventDurationForever, &where, nullptr, &tracking) != noErr)
+        if (!(waiting ? NextWhileUp(&where, &tracking) : NextWhileDown(&where, &tracking)))
             break;
-        QDLocalToGlobalPoint(port, &where);
         size_t depth = 0;
         MenuItemIndex item = 0;
         const bool over = ItemAt(where, &depth, &item);
         if (over)
             Follow(depth, item);
-        else if (!OpenMenus().empty())
+        else
             SetHilite(OpenMenus().size() - 1, 0);
-        if (tracking == kMouseTrackingMouseUp || tracking == kMouseTrackingUserCancelled) {
-            if (over && tracking == kMouseTrackingMouseUp && IsItemChoosable(OpenMenus()[depth].menu, item)) {
-                MenuItem* it = ItemOf(OpenMenus()[depth].menu, item);
-                if (!IsLiveMenu(it->submenu)) {
-                    result = (SInt32(GetMenuID(OpenMenus()[depth].menu)) << 16) | item;
-                    if (outMenu)
-                        *outMenu = OpenMenus()[depth].menu;
-                }
-            }
-            break;
+        if (tracking == kMouseTrackingMouseDown) {
+            // A press outside the menus closes them; one on them is followed
+            // like the first press was.
+            if (!over)
+                break;
+            waiting = false;
+            continue;
         }
+        if (tracking == kMouseTrackingUserCancelled)
+            break;
+        if (tracking != kMouseTrackingMouseUp)
+            continue;
+        // A click on the button that opened the menu leaves it open.
+        if (!leftOpen && !over && stayOpenArea && PtInRect(where, stayOpenArea)) {
+            leftOpen = waiting = true;
+            continue;
+        }
+        result = ChoiceAt(over, depth, item, outMenu);
+        break;
     }
     CloseDownTo(0);
     return result;
@@ -288,7 +350,7 @@ SInt32 TrackPopUpMenu(MenuRef menu, SInt16 top, SInt16 left, SInt16 popUpItem, S
 
 SInt32 PopUpMenuSelect(MenuRef menu, SInt16 top, SInt16 left, SInt16 popUpItem)
 {
-    return TrackPopUpMenu(menu, top, left, popUpItem, 0);
+    return TrackPopUpMenu(menu, top, left, popUpItem, 0, nullptr);
 }
 
 namespace headless {

@@ -4,7 +4,10 @@
 #include "platform/Menus.h"
 
 // As PopUpMenuSelect, the menu at least minimumWidth wide (a popup button
-// makes its menu as wide as itself); outMenu, when given, receives the menu
-// the item was chosen in (null when none was).
+// makes its menu as wide as itself). A release in stayOpenArea (screen
+// coordinates; null for none) before any choice leaves the menu open: the
+// next press on it is followed as the first was, a press elsewhere closes it
+// unchosen, and so does Escape. outMenu, when given, receives the menu the
+// item was chosen in (null when none was).
 SInt32 TrackPopUpMenu(MenuRef menu, SInt16 top, SInt16 left, SInt16 popUpItem, SInt16 minimumWidth,
-                      MenuRef* outMenu = nullptr);
+                      const Rect* stayOpenArea, MenuRef* outMenu = nullptr);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "HeadlessInput.h"
+#include "platform/TextControls.h"
 #include "PlatformWindowTest.h"
 
 namespace {
@@ -95,8 +96,18 @@ TEST_F(PopupButtonTest, NoChoiceLeavesTheValueAndSendsNothing)
     };
     const Case cases[] = {
         {"released on a disabled item", [] { input::ChooseMenuItem(4); }},
-        {"released back on the button", [this] { headless::MouseUp(m_window, CentreOf(m_popup)); }},
         {"released far off", [this] { headless::MouseUp(m_window, Point{150, 250}); }},
+        {"clicked, then a click beside the menu",
+         [this] {
+             headless::MouseUp(m_window, CentreOf(m_popup));
+             headless::Click(m_window, Point{150, 250});
+         }},
+        {"clicked, then Escape",
+         [this] {
+             headless::MouseUp(m_window, CentreOf(m_popup));
+             headless::KeyDown(m_window, kEscapeCharCode);
+         }},
+        {"clicked, and nothing more", [this] { headless::MouseUp(m_window, CentreOf(m_popup)); }},
     };
     for (const Case& c : cases) {
         PressPopupAndThen(c.act);
@@ -104,6 +115,31 @@ TEST_F(PopupButtonTest, NoChoiceLeavesTheValueAndSendsNothing)
     }
     EXPECT_TRUE(m_hits.empty());
     EXPECT_TRUE(m_commands.empty());
+}
+
+TEST_F(PopupButtonTest, AClickOnThePopupLeavesItsMenuOpenForTheNextPress)
+{
+    bool stayedOpen = false;
+    PressPopupAndThen([&] {
+        headless::MouseUp(m_window, CentreOf(m_popup));
+        // Once the button is up the menu is still there; the user then
+        // clicks an item as on any open menu.
+        headless::OnInputExhausted([&] {
+            WindowRef menuWindow = nullptr;
+            Point at = {0, 0};
+            if (stayedOpen || !headless::MenuItemLocation(4, &menuWindow, &at))
+                return;
+            stayedOpen = true;
+            EXPECT_FALSE(StillDown());
+            headless::MouseMove(menuWindow, at);
+            headless::Click(menuWindow, at);
+        });
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(4, GetControl32BitValue(m_popup));
+    EXPECT_EQ((std::vector<SInt32>{4}), m_hits);
+    EXPECT_EQ((std::vector<SInt32>{4}), m_commands);
+    EXPECT_FALSE(headless::MenuItemLocation(1, nullptr, nullptr));
 }
 
 TEST_F(PopupButtonTest, TheMenuIsTheControlsOwnAndCanBeReplaced)
