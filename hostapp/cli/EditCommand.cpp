@@ -203,7 +203,7 @@ EditCommand::EditCommand(CLI::App& app)
     c->add_option("--background", o.background,
                   "The composite image behind the preview: black, white, transparent, #RRGGBB, #RRGGBBAA or an "
                   "image file (.png, .exr, .tif) (default: a grey checkerboard)")
-        ->type_name("SPEC");
+        ->type_name("BACKGROUND");
     c->add_option("--width", o.width, "Width of the composite image")->check(CLI::Range(1, 32768))->capture_default_str();
     c->add_option("--height", o.height, "Height of the composite image")
         ->check(CLI::Range(1, 32768))

@@ -26,14 +26,14 @@ CMEditText::~CMEditText() = default;
 
 OSStatus CMEditText::InstallSelf(EventTargetRef refTarget)
 {
-    const EventTypeSpec fieldSpecs[] = {{kEventClassControl, kEventControlSetCursor},
+    const EventTypeSpec fieldEvents[] = {{kEventClassControl, kEventControlSetCursor},
                                         {kEventClassControl, kEventControlSetFocusPart}};
-    const OSStatus status = InstallCarbonEventHandler(refTarget, 2, fieldSpecs);
+    const OSStatus status = InstallCarbonEventHandler(refTarget, 2, fieldEvents);
     if (status != noErr)
         return status;
-    const EventTypeSpec commandSpecs[] = {{kEventClassCommand, kEventCommandUpdateStatus},
+    const EventTypeSpec commandEvents[] = {{kEventClassCommand, kEventCommandUpdateStatus},
                                           {kEventClassCommand, kEventCommandProcess}};
-    return InstallCarbonEventHandler(refTarget, 2, commandSpecs);
+    return InstallCarbonEventHandler(refTarget, 2, commandEvents);
 }
 
 OSStatus CMEditText::HandleEventCurrentSelf(EventHandlerCallRef refHandlerCall, EventRef refEvent)

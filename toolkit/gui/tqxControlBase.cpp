@@ -316,8 +316,8 @@ OSStatus TQXControlImpl::Install(EventTargetRef refTarget)
     const OSStatus status = TQXCarbonEventHandler::Install(refTarget);
     if (status != noErr)
         return status;
-    const EventTypeSpec spec = {kEventClassControl, kEventControlDispose};
-    return InstallCarbonEventHandler(refTarget, 1, &spec);
+    const EventTypeSpec eventType = {kEventClassControl, kEventControlDispose};
+    return InstallCarbonEventHandler(refTarget, 1, &eventType);
 }
 
 OSStatus TQXControlImpl::HandleEventEnd(EventHandlerCallRef refHandlerCall, EventRef refEvent)

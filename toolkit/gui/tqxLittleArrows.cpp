@@ -38,8 +38,8 @@ TQXLittleArrows::~TQXLittleArrows() = default;
 
 OSStatus TQXLittleArrows::InstallSelf(EventTargetRef refTarget)
 {
-    const EventTypeSpec spec = {kEventClassControl, kEventControlTrack};
-    return InstallCarbonEventHandler(refTarget, 1, &spec);
+    const EventTypeSpec eventType = {kEventClassControl, kEventControlTrack};
+    return InstallCarbonEventHandler(refTarget, 1, &eventType);
 }
 
 OSStatus TQXLittleArrows::Create(WindowRef refWindow, const Rect* pBounds, SInt32 nValue, SInt32 nMinimum,

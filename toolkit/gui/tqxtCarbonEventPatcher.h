@@ -53,8 +53,8 @@ public:
                      HandlerFunc pHandlerFunc, HandlerFunc pHandlerBeginFunc = nullptr,
                      HandlerFunc pHandlerEndFunc = nullptr)
     {
-        const EventTypeSpec spec = {uEventClass, uEventKind};
-        return Install(refTarget, 1, &spec, pObject, pHandlerFunc, pHandlerBeginFunc, pHandlerEndFunc);
+        const EventTypeSpec eventType = {uEventClass, uEventKind};
+        return Install(refTarget, 1, &eventType, pObject, pHandlerFunc, pHandlerBeginFunc, pHandlerEndFunc);
     }
 
     T* GetHandlerObject() const { return m_pHandlerObject; }

@@ -85,49 +85,49 @@ OSStatus AppendItems(MenuRef menu, const std::vector<std::string>& items)
     return noErr;
 }
 
-OSStatus MakeControl(WindowRef window, const nib::ControlSpec& spec, ControlRef* out)
+OSStatus MakeControl(WindowRef window, const nib::ControlDescription& description, ControlRef* out)
 {
-    Text title(spec.title);
-    const Rect* r = &spec.bounds;
-    const std::string& kind = spec.kind;
+    Text title(description.title);
+    const Rect* r = &description.bounds;
+    const std::string& kind = description.kind;
     if (kind == "push")
         return CreatePushButtonControl(window, r, title.get(), out);
     if (kind == "checkBox")
-        return CreateCheckBoxControl(window, r, title.get(), spec.value.value_or(0), spec.autoToggle.value_or(true),
+        return CreateCheckBoxControl(window, r, title.get(), description.value.value_or(0), description.autoToggle.value_or(true),
                                      out);
     if (kind == "bevel")
-        return CreateBevelButtonControl(window, r, title.get(), 0, spec.autoToggle.value_or(false) ? 0x0100 : 0,
+        return CreateBevelButtonControl(window, r, title.get(), 0, description.autoToggle.value_or(false) ? 0x0100 : 0,
                                         nullptr, 0, 0, 0, out);
     if (kind == "popup") {
-        OSStatus status = CreatePopupButtonControl(window, r, title.get(), spec.menuID, false, spec.titleWidth, 0,
+        OSStatus status = CreatePopupButtonControl(window, r, title.get(), description.menuID, false, description.titleWidth, 0,
                                                    0, out);
-        if (status == noErr && (status = AppendItems(GetControlPopupMenuHandle(*out), spec.items)) == noErr) {
-            SetControl32BitMaximum(*out, SInt32(spec.items.size()));
-            SetControl32BitValue(*out, spec.items.empty() ? 0 : 1);
+        if (status == noErr && (status = AppendItems(GetControlPopupMenuHandle(*out), description.items)) == noErr) {
+            SetControl32BitMaximum(*out, SInt32(description.items.size()));
+            SetControl32BitValue(*out, description.items.empty() ? 0 : 1);
         }
         return status;
     }
     if (kind == "userPane") {
         ControlFeatures features = 0;
-        if (spec.supportsFocus)
+        if (description.supportsFocus)
             features |= kControlSupportsFocus;
-        if (!spec.children.empty())
+        if (!description.children.empty())
             features |= kControlSupportsEmbedding;
         return CreateUserPaneControl(window, r, features, out);
     }
     if (kind == "editText")
-        return CreateEditUnicodeTextControl(window, r, title.get(), spec.password, nullptr, out);
+        return CreateEditUnicodeTextControl(window, r, title.get(), description.password, nullptr, out);
     if (kind == "littleArrows")
-        return CreateLittleArrowsControl(window, r, spec.value.value_or(0), spec.minimum.value_or(0),
-                                         spec.maximum.value_or(100), spec.increment, out);
+        return CreateLittleArrowsControl(window, r, description.value.value_or(0), description.minimum.value_or(0),
+                                         description.maximum.value_or(100), description.increment, out);
     if (kind == "staticText")
         return CreateStaticTextControl(window, r, title.get(), nullptr, out);
     if (kind == "groupBox")
-        return CreateGroupBoxControl(window, r, title.get(), spec.primary, out);
+        return CreateGroupBoxControl(window, r, title.get(), description.primary, out);
     return kNibFormatErr;
 }
 
-void ApplyFont(ControlRef control, const nib::FontSpec& font)
+void ApplyFont(ControlRef control, const nib::FontDescription& font)
 {
     ControlFontStyleRec style{};
     if (font.size) {
@@ -145,35 +145,35 @@ void ApplyFont(ControlRef control, const nib::FontSpec& font)
     SetControlFontStyle(control, &style);
 }
 
-OSStatus Build(WindowRef window, const nib::ControlSpec& spec, ControlRef parent)
+OSStatus Build(WindowRef window, const nib::ControlDescription& description, ControlRef parent)
 {
     ControlRef control = nullptr;
-    OSStatus status = MakeControl(window, spec, &control);
+    OSStatus status = MakeControl(window, description, &control);
     if (status != noErr)
         return status;
     if (parent && (status = EmbedControl(control, parent)) != noErr)
         return status;
-    if (spec.id)
-        SetControlID(control, &*spec.id);
-    if (spec.command)
-        SetControlCommandID(control, *spec.command);
+    if (description.id)
+        SetControlID(control, &*description.id);
+    if (description.command)
+        SetControlCommandID(control, *description.command);
     // Minimum before maximum before value, each kept in range by the ones
     // before it, so any order of the three in the file gives the same control.
-    if (spec.minimum)
-        SetControl32BitMinimum(control, *spec.minimum);
-    if (spec.maximum)
-        SetControl32BitMaximum(control, *spec.maximum);
-    if (spec.value)
-        SetControl32BitValue(control, *spec.value);
-    if (spec.getsFocusOnClick)
+    if (description.minimum)
+        SetControl32BitMinimum(control, *description.minimum);
+    if (description.maximum)
+        SetControl32BitMaximum(control, *description.maximum);
+    if (description.value)
+        SetControl32BitValue(control, *description.value);
+    if (description.getsFocusOnClick)
         control->features |= kControlGetsFocusOnClick;
-    if (spec.font)
-        ApplyFont(control, *spec.font);
-    if (!spec.enabled)
+    if (description.font)
+        ApplyFont(control, *description.font);
+    if (!description.enabled)
         DisableControl(control);
-    if (!spec.visible)
+    if (!description.visible)
         SetControlVisibility(control, false, false);
-    for (const nib::ControlSpec& child : spec.children)
+    for (const nib::ControlDescription& child : description.children)
         if ((status = Build(window, child, control)) != noErr)
             return status;
     return noErr;
@@ -236,26 +236,26 @@ OSStatus CreateWindowFromNib(IBNibRef inNibRef, CFStringRef inName, WindowRef* o
     *outWindow = nullptr;
     if (!IsLiveNib(inNibRef) || !inName)
         return paramErr;
-    nib::WindowSpec spec;
-    if (OSStatus status = StatusOf(nib::ReadWindow(inNibRef->description, Utf8(inName), &spec)))
+    nib::WindowDescription description;
+    if (OSStatus status = StatusOf(nib::ReadWindow(inNibRef->description, Utf8(inName), &description)))
         return status;
 
     WindowRef window = nullptr;
-    OSStatus status = CreateNewWindow(spec.windowClass, spec.attributes, &spec.bounds, &window);
+    OSStatus status = CreateNewWindow(description.windowClass, description.attributes, &description.bounds, &window);
     if (status != noErr)
         return status;
-    if (!spec.title.empty()) {
-        Text title(spec.title);
+    if (!description.title.empty()) {
+        Text title(description.title);
         SetWindowTitleWithCFString(window, title.get());
     }
-    for (const nib::ControlSpec& control : spec.controls)
+    for (const nib::ControlDescription& control : description.controls)
         if ((status = Build(window, control, nullptr)) != noErr) {
             DisposeWindow(window);
             return status;
         }
-    if (spec.focus) {
+    if (description.focus) {
         ControlRef focus = nullptr;
-        if (GetControlByID(window, &*spec.focus, &focus) == noErr)
+        if (GetControlByID(window, &*description.focus, &focus) == noErr)
             SetKeyboardFocus(window, focus, kControlFocusNextPart);
     }
     *outWindow = window;
@@ -269,12 +269,12 @@ OSStatus CreateMenuFromNib(IBNibRef inNibRef, CFStringRef inName, MenuRef* outMe
     *outMenuRef = nullptr;
     if (!IsLiveNib(inNibRef) || !inName)
         return paramErr;
-    nib::MenuSpec spec;
-    if (OSStatus status = StatusOf(nib::ReadMenu(inNibRef->description, Utf8(inName), &spec)))
+    nib::MenuDescription description;
+    if (OSStatus status = StatusOf(nib::ReadMenu(inNibRef->description, Utf8(inName), &description)))
         return status;
     MenuRef menu = nullptr;
-    OSStatus status = CreateNewMenu(spec.id, 0, &menu);
-    if (status == noErr && (status = AppendItems(menu, spec.items)) != noErr) {
+    OSStatus status = CreateNewMenu(description.id, 0, &menu);
+    if (status == noErr && (status = AppendItems(menu, description.items)) != noErr) {
         DisposeMenu(menu);
         return status;
     }

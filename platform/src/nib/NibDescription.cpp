@@ -202,11 +202,11 @@ public:
         return std::nullopt;
     }
 
-    std::optional<FontSpec> Font(const json& value)
+    std::optional<FontDescription> Font(const json& value)
     {
         if (!Keys(value, {"size", "style", "just"}))
             return std::nullopt;
-        FontSpec font;
+        FontDescription font;
         font.size = Integer<SInt16>(value, "size", 1, 127);
         if (auto it = value.find("style"); it != value.end()) {
             if (!it->is_array())
@@ -250,7 +250,7 @@ public:
         return items;
     }
 
-    bool Control(const json& object, Point origin, ControlSpec* out)
+    bool Control(const json& object, Point origin, ControlDescription* out)
     {
         if (!object.is_object() || !object.contains("kind") || !object["kind"].is_string())
             return Fail();
@@ -297,15 +297,15 @@ public:
     }
 };
 
-void CollectIds(const ControlSpec& c, std::vector<ControlID>& ids)
+void CollectIds(const ControlDescription& c, std::vector<ControlID>& ids)
 {
     if (c.id && (c.id->signature != 0 || c.id->id != 0))
         ids.push_back(*c.id);
-    for (const ControlSpec& child : c.children)
+    for (const ControlDescription& child : c.children)
         CollectIds(child, ids);
 }
 
-bool ReadWindowSpec(const json& object, WindowSpec* out)
+bool ReadWindowDescription(const json& object, WindowDescription* out)
 {
     Reader r;
     if (!r.Keys(object, {"name", "class", "attributes", "bounds", "title", "focus", "controls", "comment"}))
@@ -346,7 +346,7 @@ bool ReadWindowSpec(const json& object, WindowSpec* out)
     // Lookups by ID find one control only: a second one with the same ID
     // could never be reached.
     std::vector<ControlID> ids;
-    for (const ControlSpec& c : out->controls)
+    for (const ControlDescription& c : out->controls)
         CollectIds(c, ids);
     std::set<std::pair<OSType, SInt32>> seen;
     for (const ControlID& id : ids)
@@ -397,16 +397,16 @@ Lookup Find(const json& nib, const std::string& name, const char* section, const
 
 }  // namespace
 
-Lookup ReadWindow(const nlohmann::json& nib, const std::string& name, WindowSpec* out)
+Lookup ReadWindow(const nlohmann::json& nib, const std::string& name, WindowDescription* out)
 {
     const json* object = nullptr;
     const Lookup found = Find(nib, name, "windows", &object);
     if (found != Lookup::Found)
         return found;
-    return ReadWindowSpec(*object, out) ? Lookup::Found : Lookup::Malformed;
+    return ReadWindowDescription(*object, out) ? Lookup::Found : Lookup::Malformed;
 }
 
-Lookup ReadMenu(const nlohmann::json& nib, const std::string& name, MenuSpec* out)
+Lookup ReadMenu(const nlohmann::json& nib, const std::string& name, MenuDescription* out)
 {
     const json* object = nullptr;
     const Lookup found = Find(nib, name, "menus", &object);

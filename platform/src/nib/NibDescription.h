@@ -16,13 +16,13 @@
 
 namespace nib {
 
-struct FontSpec {
+struct FontDescription {
     std::optional<SInt16> size;
     std::optional<Style> style;
     std::optional<SInt16> just;
 };
 
-struct ControlSpec {
+struct ControlDescription {
     std::string kind;
     Rect bounds{};  // window-local, the parents' offsets added
     std::optional<ControlID> id;
@@ -40,20 +40,20 @@ struct ControlSpec {
     SInt16 menuID = 0;      // popup
     SInt16 titleWidth = 0;  // popup
     std::vector<std::string> items;  // popup
-    std::optional<FontSpec> font;
-    std::vector<ControlSpec> children;
+    std::optional<FontDescription> font;
+    std::vector<ControlDescription> children;
 };
 
-struct WindowSpec {
+struct WindowDescription {
     WindowClass windowClass = kDocumentWindowClass;
     WindowAttributes attributes = 0;
     Rect bounds{};  // content, screen coordinates
     std::string title;
     std::optional<ControlID> focus;
-    std::vector<ControlSpec> controls;
+    std::vector<ControlDescription> controls;
 };
 
-struct MenuSpec {
+struct MenuDescription {
     MenuID id = 0;
     std::vector<std::string> items;
 };
@@ -61,7 +61,7 @@ struct MenuSpec {
 enum class Lookup { Found, Missing, OtherType, Malformed };
 
 // The window or menu of that name in the nib's JSON.
-Lookup ReadWindow(const nlohmann::json& nib, const std::string& name, WindowSpec* out);
-Lookup ReadMenu(const nlohmann::json& nib, const std::string& name, MenuSpec* out);
+Lookup ReadWindow(const nlohmann::json& nib, const std::string& name, WindowDescription* out);
+Lookup ReadMenu(const nlohmann::json& nib, const std::string& name, MenuDescription* out);
 
 }  // namespace nib

@@ -158,9 +158,9 @@ TEST_F(ControlsTest, DisposingTheWindowSendsDisposeToEveryControlInnermostFirst)
             return eventNotHandledErr;
         }
     } closed;
-    const EventTypeSpec spec = {kEventClassWindow, kEventWindowClosed};
+    const EventTypeSpec eventType = {kEventClassWindow, kEventWindowClosed};
     EventHandlerRef closedRef = nullptr;
-    InstallEventHandler(GetWindowEventTarget(m_window), Closed::Handle, 1, &spec, &closed, &closedRef);
+    InstallEventHandler(GetWindowEventTarget(m_window), Closed::Handle, 1, &eventType, &closed, &closedRef);
 
     DisposeWindow(m_window);
     EXPECT_TRUE(closed.seen);
@@ -192,9 +192,9 @@ TEST_F(ControlsTest, ClickRunsHitTestTrackAndHitThenTheCommand)
             return noErr;
         }
     } command;
-    const EventTypeSpec spec = {kEventClassCommand, kEventCommandProcess};
+    const EventTypeSpec eventType = {kEventClassCommand, kEventCommandProcess};
     EventHandlerRef ref = nullptr;
-    InstallApplicationEventHandler(Command::Handle, 1, &spec, &command, &ref);
+    InstallApplicationEventHandler(Command::Handle, 1, &eventType, &command, &ref);
 
     headless::Click(m_window, Point{20, 20});
     RunCurrentEventLoop(0);
@@ -312,9 +312,9 @@ TEST_F(ControlsTest, TrackingHighlightsOnlyWhileTheMouseIsOverThePressedPart)
         static_cast<std::vector<ControlPartCode>*>(data)->push_back(GetControlHilite(c));
         return eventNotHandledErr;
     };
-    const EventTypeSpec spec = {kEventClassControl, kEventControlDraw};
+    const EventTypeSpec eventType = {kEventClassControl, kEventControlDraw};
     EventHandlerRef ref = nullptr;
-    InstallEventHandler(GetControlEventTarget(button), onDraw, 1, &spec, &drawn, &ref);
+    InstallEventHandler(GetControlEventTarget(button), onDraw, 1, &eventType, &drawn, &ref);
 
     headless::MouseDown(m_window, Point{20, 20}, 0, 0.0);
     headless::MouseMove(m_window, Point{20, 100}, 0, 0.1);

@@ -50,8 +50,8 @@ struct Catcher {
     }
     void Install(EventTargetRef target, UInt32 eventClass, UInt32 kind)
     {
-        const EventTypeSpec spec = {eventClass, kind};
-        ASSERT_EQ(noErr, InstallEventHandler(target, Handle, 1, &spec, this, &handler));
+        const EventTypeSpec eventType = {eventClass, kind};
+        ASSERT_EQ(noErr, InstallEventHandler(target, Handle, 1, &eventType, this, &handler));
     }
     std::vector<EventRef> events;
     EventHandlerRef handler = nullptr;

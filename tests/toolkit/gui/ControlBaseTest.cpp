@@ -17,8 +17,8 @@ class WindowProbe : public TQXCarbonEventHandler {
 public:
     OSStatus InstallSelf(EventTargetRef target) override
     {
-        const EventTypeSpec spec = {kEventClassCommand, kEventCommandProcess};
-        return InstallCarbonEventHandler(target, 1, &spec);
+        const EventTypeSpec eventType = {kEventClassCommand, kEventCommandProcess};
+        return InstallCarbonEventHandler(target, 1, &eventType);
     }
     struct Command {
         HICommandExtended record;

@@ -12,8 +12,8 @@ class CommandProbe : public TQXCarbonEventHandler {
 public:
     OSStatus InstallSelf(EventTargetRef target) override
     {
-        const EventTypeSpec spec = {kEventClassCommand, kEventCommandProcess};
-        return InstallCarbonEventHandler(target, 1, &spec);
+        const EventTypeSpec eventType = {kEventClassCommand, kEventCommandProcess};
+        return InstallCarbonEventHandler(target, 1, &eventType);
     }
     std::vector<HICommandExtended> commands;
 

@@ -203,9 +203,9 @@ TEST_F(EventHandlerTest, EscapingExceptionsBecomeOnePostedErrorEvent)
         reports.push_back(error);
         return noErr;
     };
-    const EventTypeSpec errorSpec = {kEventClassTQXError, kEventTQXError};
+    const EventTypeSpec errorEvent = {kEventClassTQXError, kEventTQXError};
     EventHandlerRef errorHandler = nullptr;
-    InstallApplicationEventHandler(catchError, 1, &errorSpec, nullptr, &errorHandler);
+    InstallApplicationEventHandler(catchError, 1, &errorEvent, nullptr, &errorHandler);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -52,8 +52,8 @@ public:
 protected:
     OSStatus InstallSelf(EventTargetRef target) override
     {
-        const EventTypeSpec spec = {kEventClassControl, kEventControlSetCursor};
-        return InstallCarbonEventHandler(target, 1, &spec);
+        const EventTypeSpec eventType = {kEventClassControl, kEventControlSetCursor};
+        return InstallCarbonEventHandler(target, 1, &eventType);
     }
     OSStatus HandleEventCurrentSelf(EventHandlerCallRef, EventRef event) override
     {
@@ -329,11 +329,11 @@ class HandledBelowWindow : public TestWindow {
 public:
     OSStatus Install(EventTargetRef target) override
     {
-        const EventTypeSpec spec = {kEventClassWindow, kEventWindowCursorChange};
+        const EventTypeSpec eventType = {kEventClassWindow, kEventWindowCursorChange};
         InstallEventHandler(target, [](EventHandlerCallRef, EventRef, void* calls) -> OSStatus {
             ++*static_cast<int*>(calls);
             return noErr;
-        }, 1, &spec, &calls, nullptr);
+        }, 1, &eventType, &calls, nullptr);
         return TestWindow::Install(target);
     }
     int calls = 0;
