@@ -7,11 +7,11 @@ namespace epihost::cli {
 void FrameReporter::LabelFrame(int frame)
 {
     if (m_job.FrameCount() > 1)
-        m_progress.SetLabel("frame " + std::to_string(frame) + " (" + std::to_string(frame - m_job.firstFrame + 1) +
+        m_progress.SetLabel("frame " + std::to_string(frame) + " (" + std::to_string(int64_t(frame) - m_job.firstFrame + 1) +
                             "/" + std::to_string(m_job.FrameCount()) + ")");
 }
 
-void FrameReporter::LabelWritten(int written)
+void FrameReporter::LabelWritten(int64_t written)
 {
     if (m_job.FrameCount() > 1)
         m_progress.SetLabel("frames " + std::to_string(m_job.firstFrame) + "-" + std::to_string(m_job.lastFrame) +

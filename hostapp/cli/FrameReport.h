@@ -19,7 +19,7 @@ public:
     // "frames 0-5 (2/6)" once 2 frames are written by workers that render
     // several at once.
     void LabelFrame(int frame);
-    void LabelWritten(int written);
+    void LabelWritten(int64_t written);
 
     // "the plug-in failed to render frame 3 (result 0x6001138E)", with the
     // rows of the band ("rows 0-31, result ...") when one band failed.

@@ -1,5 +1,8 @@
 #include "FrameWorker.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <optional>
 
 #include "ExitCodes.h"
@@ -29,6 +32,16 @@ int FrameWorker::Main(WorkerChannel& channel)
     hooks.end = [] {};
     m_host.Session().SetProgressHooks(std::move(hooks));
 
+    const int status = Serve(channel);
+    // Renamed away by whoever finished them, or left by a stop: either way
+    // nothing of them may stay.
+    for (const std::string& path : m_released)
+        unlink(path.c_str());
+    return status;
+}
+
+int FrameWorker::Serve(WorkerChannel& channel)
+{
     for (;;) {
         WorkerMessage command;
         if (!channel.Receive(command))
@@ -120,10 +133,14 @@ int FrameWorker::WriteSegments(WorkerChannel& channel, const WriteSegmentsComman
         }
         if (!complete || InterruptGuard::Interrupted())
             return kExitInterrupted;
-        if (finish)
+        const std::string path = file->Path().string();
+        m_released.erase(std::remove(m_released.begin(), m_released.end(), path), m_released.end());
+        if (finish) {
             file->Commit();
-        else
+        } else {
+            m_released.push_back(path);
             file->Release();
+        }
     } catch (const std::exception& e) {
         channel.Send(FailedReport{command.frame, e.what()}.ToWire());
         return kExitFailure;

@@ -4,6 +4,7 @@
 // as the parent sends them.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "FrameSlot.h"
@@ -26,6 +27,7 @@ public:
     int Main(WorkerChannel& channel);
 
 private:
+    int Serve(WorkerChannel& channel);
     int RenderBand(WorkerChannel& channel, const RenderBandCommand& command);
     int CompressSegment(WorkerChannel& channel, const CompressSegmentCommand& command);
     int WriteSegments(WorkerChannel& channel, const WriteSegmentsCommand& command);
@@ -40,6 +42,9 @@ private:
     const PngLayout m_layout;
     SegmentCompressor m_compressor;
     int m_frame = 0, m_band = 0;  // of the command under way, for progress reports
+    // Files this worker wrote part of and left for another: should the
+    // parent die, no one else knows to remove them.
+    std::vector<std::string> m_released;
 };
 
 }  // namespace epihost::cli

@@ -7,10 +7,12 @@ namespace epihost::cli {
 namespace {
 
 volatile sig_atomic_t g_signal = 0;
+volatile sig_atomic_t g_count = 0;
 
 extern "C" void OnInterrupt(int sig)
 {
     g_signal = sig;
+    g_count = g_count + 1;
     HostSession::SignalAbort();
 }
 
@@ -29,6 +31,7 @@ void Install(int flags, struct sigaction* oldInt, struct sigaction* oldTerm)
 InterruptGuard::InterruptGuard()
 {
     g_signal = 0;
+    g_count = 0;
     Install(SA_RESETHAND, &m_oldInt, &m_oldTerm);
 }
 
@@ -46,6 +49,16 @@ bool InterruptGuard::Interrupted()
 int InterruptGuard::Signal()
 {
     return g_signal;
+}
+
+int InterruptGuard::Count()
+{
+    return g_count;
+}
+
+void InterruptGuard::KeepHandling()
+{
+    Install(0, nullptr, nullptr);
 }
 
 void InstallWorkerInterrupts()

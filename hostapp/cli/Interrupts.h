@@ -18,6 +18,11 @@ public:
     static bool Interrupted();
     // The signal that interrupted, 0 when none did.
     static int Signal();
+    // Signals since the guard was made.
+    static int Count();
+    // From now on a second signal is counted like the first instead of
+    // ending the process, for a caller that still has files to remove.
+    static void KeepHandling();
 
 private:
     struct sigaction m_oldInt = {}, m_oldTerm = {};

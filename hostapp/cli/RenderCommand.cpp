@@ -69,7 +69,7 @@ FrameRange ParseFrames(const std::string& text)
     const std::optional<int> a = number(std::string_view(text).substr(0, dash));
     const std::optional<int> b = dash == std::string::npos ? a : number(std::string_view(text).substr(dash + 1));
     if (!a || !b)
-        throw CliError(kExitUsage, "--frames " + text + ": expected N or A-B with frame numbers 0 or more");
+        throw CliError(kExitUsage, "--frames " + text + ": expected N or A-B with frame numbers 0 to 2147483647");
     if (*b < *a)
         throw CliError(kExitUsage, "--frames " + text + ": the last frame comes before the first");
     return {*a, *b};
@@ -122,7 +122,9 @@ int RenderHere(PluginHost& host, const RenderJob& job, TerminalProgress& progres
     progress.Attach(host.Session());
     FrameReporter reporter(job, progress);
     Offscreen& image = host.Session().CreateOffscreen(job.width, job.height, job.bitsPerPixel);
-    for (int frame = job.firstFrame; frame <= job.lastFrame; ++frame) {
+    // 64 bits, so that the loop ends after frame 2147483647.
+    for (int64_t next = job.firstFrame; next <= job.lastFrame; ++next) {
+        const int frame = int(next);
         if (InterruptGuard::Interrupted())
             throw CliError(kExitInterrupted, "interrupted before frame " + std::to_string(frame));
         SetFrameParams(host, job, frame);

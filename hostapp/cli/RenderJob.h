@@ -36,7 +36,8 @@ struct RenderJob {
     std::shared_ptr<const Offscreen> background;  // or a picture
     bool stats = false;
 
-    int FrameCount() const { return lastFrame - firstFrame + 1; }
+    // 64 bits: frames 0 to 2147483647 are 2^31 of them.
+    int64_t FrameCount() const { return int64_t(lastFrame) - int64_t(firstFrame) + 1; }
     // The rows of the area that lie in the image (empty when none do).
     int RenderTop() const;
     int RenderBottom() const;

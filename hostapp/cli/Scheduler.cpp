@@ -22,18 +22,22 @@ constexpr double kStopGraceMs = 10000;
 
 Scheduler::Scheduler(const RenderJob& job, const WorkPlan& plan, int slots, TerminalProgress& progress)
     : m_job(job), m_plan(plan), m_progress(progress), m_reporter(job, progress),
-      m_layout(job.width, job.height, job.depth), m_frames(size_t(job.FrameCount()))
+      m_layout(job.width, job.height, job.depth)
 {
-    for (FrameState& f : m_frames) {
-        f.steps.assign(plan.bands.size(), 0);
-        f.stepsDone.assign(plan.bands.size(), 0);
-        f.bandDone.assign(plan.bands.size(), false);
-    }
     for (const Band& b : plan.bands)
         m_frameWeight += b.Weight();
     for (int i = 0; i < slots; ++i)
         m_freeSlots.push_back(slots - 1 - i);
-    m_nextStart = m_nextPrint = job.firstFrame;
+    m_nextStart = job.firstFrame;
+}
+
+void Scheduler::StartFrame(int frame, int slot)
+{
+    FrameState& f = m_frames[frame];
+    f.slot = slot;
+    f.steps.assign(m_plan.bands.size(), 0);
+    f.stepsDone.assign(m_plan.bands.size(), 0);
+    f.bandDone.assign(m_plan.bands.size(), false);
 }
 
 void Scheduler::Run(WorkerPool& pool)
@@ -45,12 +49,17 @@ void Scheduler::Run(WorkerPool& pool)
     m_reporter.LabelWritten(0);
     ShowProgress();
     AssignIdle();
+    // A second Ctrl-C must not end this process before it has removed the
+    // workers' files: it only cuts their grace time short.
+    InterruptGuard::KeepHandling();
 
     while (pool.LiveCount() > 0 || pool.HasEvents()) {
         if (InterruptGuard::Interrupted() && !m_interrupted) {
             m_interrupted = true;
             Stop();
         }
+        if (m_stopping && InterruptGuard::Count() > 1)
+            m_stopDeadline = 0;
         if (m_stopping && NowMs() > m_stopDeadline)
             for (int w = 0; w < pool.Count(); ++w)
                 pool.Signal(w, SIGKILL);
@@ -68,7 +77,7 @@ void Scheduler::Run(WorkerPool& pool)
 int Scheduler::Finish()
 {
     // No worker is left to write on: files of frames not finished go.
-    for (const FrameState& f : m_frames)
+    for (const auto& [frame, f] : m_frames)
         if (!f.written && !f.temp.empty())
             unlink(f.temp.c_str());
 
@@ -77,9 +86,11 @@ int Scheduler::Finish()
     if (InterruptGuard::Interrupted())
         m_interrupted = true;
     if (m_interrupted)
-        throw CliError(kExitInterrupted, "interrupted: " + UnwrittenFrames());
-    if (!m_error.empty())
-        throw CliError(kExitFailure, m_error);
+        throw CliError(kExitInterrupted, "interrupted: " + UnwrittenFrames(-1));
+    if (!m_error.empty()) {
+        const std::string others = UnwrittenFrames(m_errorFrame);
+        throw CliError(kExitFailure, m_error + (others.empty() ? "" : "; " + others));
+    }
     return 0;
 }
 
@@ -106,7 +117,7 @@ void Scheduler::OnMessage(int worker, const WorkerMessage& m)
         return OnSegmentsWritten(worker, SegmentsWrittenReport::From(m));
     case kFailed: {
         const FailedReport r = FailedReport::From(m);
-        return Fail(r.message + "; " + m_reporter.NotWritten(r.frame));
+        return Fail(r.message + "; " + m_reporter.NotWritten(r.frame), r.frame);
     }
     case WorkerPool::kFailureKind:
         return Fail(m.text);
@@ -188,9 +199,12 @@ void Scheduler::OnExit(int worker, int status)
     } else if (!m_stopping && !(clean && m_writtenCount == m_job.FrameCount())) {
         std::string message =
             "a worker process (pid " + std::to_string(w.pid) + ") " + DescribeExit(status) + " " + Doing(w);
-        if (!w.units.empty())
-            message += "; " + m_reporter.NotWritten(w.units.front().frame);
-        Fail(message);
+        int frame = -1;
+        if (!w.units.empty()) {
+            frame = w.units.front().frame;
+            message += "; " + m_reporter.NotWritten(frame);
+        }
+        Fail(message, frame);
     }
     w.units.clear();
 }
@@ -237,8 +251,8 @@ bool Scheduler::Assign(int worker)
         return true;
     }
     if (m_nextStart <= m_job.lastFrame && !m_freeSlots.empty()) {
-        const int frame = m_nextStart++;
-        Frame(frame).slot = m_freeSlots.back();
+        const int frame = int(m_nextStart++);
+        StartFrame(frame, m_freeSlots.back());
         m_freeSlots.pop_back();
         m_rendering.push_back(frame);
         SendBand(worker, frame);
@@ -286,10 +300,12 @@ void Scheduler::SendBand(int worker, int frame)
     m_pool->Send(worker, RenderBandCommand{frame, band, f.slot}.ToWire());
 }
 
-void Scheduler::Fail(const std::string& message)
+void Scheduler::Fail(const std::string& message, int frame)
 {
-    if (m_error.empty() && !m_interrupted)
+    if (m_error.empty() && !m_interrupted) {
         m_error = message;
+        m_errorFrame = frame;
+    }
     Stop();
 }
 
@@ -332,15 +348,16 @@ void Scheduler::ShowProgress()
 
 void Scheduler::PrintWritten(bool all)
 {
-    for (; m_nextPrint <= m_job.lastFrame; ++m_nextPrint) {
-        const FrameState& f = Frame(m_nextPrint);
+    for (auto it = m_frames.begin(); it != m_frames.end();) {
+        const FrameState& f = it->second;
         if (!f.written) {
-            if (all)
-                continue;
-            break;
+            if (!all)
+                break;
+            ++it;
+            continue;
         }
         FrameStats s;
-        s.frame = m_nextPrint;
+        s.frame = it->first;
         s.width = m_job.width;
         s.height = m_job.height;
         s.renderMs = f.renderMs;
@@ -348,24 +365,33 @@ void Scheduler::PrintWritten(bool all)
         s.bands = int(m_plan.bands.size());
         s.renderWallMs = f.lastEnd - f.firstStart;
         m_reporter.Written(s);
+        it = m_frames.erase(it);
     }
 }
 
-std::string Scheduler::UnwrittenFrames() const
+std::string Scheduler::UnwrittenFrames(int named) const
 {
+    // Every frame started and not written is named: they are at most the
+    // frames in memory.
     std::string list;
     int count = 0;
-    for (int frame = m_job.firstFrame; frame < m_nextStart; ++frame) {
-        if (m_frames[size_t(frame - m_job.firstFrame)].written)
+    for (const auto& [frame, f] : m_frames) {
+        if (f.written || frame == named)
             continue;
-        if (++count <= 5)
-            list += (list.empty() ? "" : ", ") + m_job.pattern.PathFor(frame);
+        ++count;
+        list += (list.empty() ? "" : ", ") + m_job.pattern.PathFor(frame);
     }
-    if (count == 0)
-        return "stopped before frame " + std::to_string(m_nextStart);
-    if (count > 5)
-        list += " and " + std::to_string(count - 5) + " more";
-    return list + (count == 1 ? " was" : " were") + " not written";
+    std::string text;
+    if (count > 0)
+        text = list + (count == 1 ? " was" : " were") + " not written";
+    if (m_nextStart <= m_job.lastFrame) {
+        if (!text.empty())
+            text += "; ";
+        text += m_nextStart == m_job.lastFrame ? "frame " + std::to_string(m_nextStart) + " was not started"
+                                               : "frames " + std::to_string(m_nextStart) + "-" +
+                                                     std::to_string(m_job.lastFrame) + " were not started";
+    }
+    return text.empty() ? "every frame was written" : text;
 }
 
 }  // namespace epihost::cli

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,8 @@ private:
         pid_t pid = -1;
     };
 
-    FrameState& Frame(int frame) { return m_frames[size_t(frame - m_job.firstFrame)]; }
+    FrameState& Frame(int frame) { return m_frames.at(frame); }
+    void StartFrame(int frame, int slot);
 
     void OnMessage(int worker, const WorkerMessage& m);
     void OnBegin(const BeginReport& r);
@@ -73,13 +75,16 @@ private:
     bool Assign(int worker);
     bool AssignEncoding(int worker);
     void SendBand(int worker, int frame);
-    void Fail(const std::string& message);
+    // The first failure is the one reported; `frame` is the frame it names.
+    void Fail(const std::string& message, int frame = -1);
     void Stop();
     int64_t Contribution(const FrameState& f, size_t band) const;
     void SetStepsDone(int frame, int band, SInt32 steps, SInt32 done);
     void ShowProgress();
     void PrintWritten(bool all);
-    std::string UnwrittenFrames() const;
+    // "f_1.png, f_2.png were not written; frames 3-9 were not started",
+    // leaving out the frame `named` (-1: none).
+    std::string UnwrittenFrames(int named) const;
 
     const RenderJob& m_job;
     const WorkPlan& m_plan;
@@ -89,17 +94,21 @@ private:
 
     WorkerPool* m_pool = nullptr;
     std::vector<WorkerState> m_workers;
-    std::vector<FrameState> m_frames;
+    // Only the frames started and not yet printed: memory follows the
+    // frames in flight, not the range.
+    std::map<int, FrameState> m_frames;
     std::vector<int> m_freeSlots;
     std::deque<int> m_rendering;  // started frames with bands not yet handed out
     std::deque<int> m_encoding;   // frames whose bands are all done, oldest first
-    int m_nextStart = 0, m_nextPrint = 0, m_writtenCount = 0;
+    int64_t m_nextStart = 0;  // 64 bits: it passes frame 2147483647
+    int64_t m_writtenCount = 0;
     int64_t m_frameWeight = 0, m_progressDone = 0;
     bool m_textSet = false;
 
     bool m_stopping = false, m_interrupted = false;
     double m_stopDeadline = 0;
     std::string m_error;
+    int m_errorFrame = -1;
 };
 
 }  // namespace epihost::cli
