@@ -6,7 +6,8 @@
 // button is released on becomes the value, and the click then ends as every
 // click does: hit, then the command event. Released on the button itself,
 // the menu stays open for a second press: on the menu it is followed like
-// the first, anywhere else (or Escape) closes the menu with no choice.
+// the first, anywhere else (or Escape) closes the menu with no choice. While
+// it is open so, Up and Down move the highlight and Return or Enter chooses.
 //
 // A bevel button shows a picture, an icon or an icon suite centred in it.
 // The button does not own a picture or suite it is given; it keeps its own

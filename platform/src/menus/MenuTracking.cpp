@@ -260,22 +260,73 @@ SInt32 ChoiceAt(bool over, size_t depth, MenuItemIndex item, MenuRef* outMenu)
     return (SInt32(GetMenuID(menu)) << 16) | item;
 }
 
-// With the button up and the menu left open: the next move or press, in
-// screen coordinates. False when the input has run out or Escape closes the
-// menu; other keys are dropped while a menu is open.
-bool NextWhileUp(Point* where, MouseTrackingResult* result)
+// The menu the keyboard works in: the deepest one with an item highlighted,
+// the first when none has.
+size_t KeyDepth()
+{
+    const auto& open = OpenMenus();
+    for (size_t d = open.size(); d-- > 0;)
+        if (open[d].hilite)
+            return d;
+    return 0;
+}
+
+// Up and Down move to the previous or next item that can be chosen; Right
+// goes into the highlighted item's submenu, Left back out of it.
+void MoveByKey(SInt16 charCode)
+{
+    const size_t depth = KeyDepth();
+    if (charCode == kLeftArrowCharCode) {
+        if (depth > 0)
+            CloseDownTo(depth);
+        return;
+    }
+    if (charCode == kRightArrowCharCode) {
+        if (OpenMenus().size() > depth + 1)
+            for (MenuItemIndex i = 1; i <= OpenMenus()[depth + 1].menu->items.size(); ++i)
+                if (IsItemChoosable(OpenMenus()[depth + 1].menu, i)) {
+                    Follow(depth + 1, i);
+                    return;
+                }
+        return;
+    }
+    const int step = charCode == kUpArrowCharCode ? -1 : 1;
+    const OpenMenu& open = OpenMenus()[depth];
+    const int count = int(open.menu->items.size());
+    for (int i = open.hilite ? open.hilite + step : (step > 0 ? 1 : count); i >= 1 && i <= count; i += step)
+        if (IsItemChoosable(open.menu, MenuItemIndex(i))) {
+            Follow(depth, MenuItemIndex(i));
+            return;
+        }
+}
+
+enum class WhileUp { Pointer, Closed, ChosenByKey };
+
+// With the button up and the menu left open: the next move or press (in
+// screen coordinates), or the keys: arrows move the highlight, Return and
+// Enter choose the highlighted item, Escape closes the menu. Ends with
+// Closed when the input has run out.
+WhileUp NextWhileUp(Point* where, MouseTrackingResult* result)
 {
     for (;;) {
         FireDueTimers();
         if (RawInputExhausted())
-            return false;
+            return WhileUp::Closed;
         FlushDirtyWindows();
         RawInput in;
         if (!TakeRawInput(NextTimerFireTime(), &in))
             continue;
-        if (in.kind == RawInput::Kind::KeyDown && in.charCode == kEscapeCharCode)
-            return false;
-        if (in.kind == RawInput::Kind::KeyDown || in.kind == RawInput::Kind::KeyUp || !IsValidWindowPtr(in.window))
+        if (in.kind == RawInput::Kind::KeyDown) {
+            const SInt16 key = in.charCode;
+            if (key == kEscapeCharCode)
+                return WhileUp::Closed;
+            if (key == kReturnCharCode || key == kEnterCharCode)
+                return WhileUp::ChosenByKey;
+            if (key >= kLeftArrowCharCode && key <= kDownArrowCharCode)
+                MoveByKey(key);
+            continue;
+        }
+        if (in.kind == RawInput::Kind::KeyUp || !IsValidWindowPtr(in.window))
             continue;
         NoteRawInput(in);
         *where = in.where;
@@ -283,7 +334,7 @@ bool NextWhileUp(Point* where, MouseTrackingResult* result)
         *result = in.kind == RawInput::Kind::MouseDown ? kMouseTrackingMouseDown
                   : in.kind == RawInput::Kind::MouseUp ? kMouseTrackingMouseUp
                                                        : kMouseTrackingMouseMoved;
-        return true;
+        return WhileUp::Pointer;
     }
 }
 
@@ -315,8 +366,17 @@ SInt32 TrackPopUpMenu(MenuRef menu, SInt16 top, SInt16 left, SInt16 popUpItem, S
     for (;;) {
         Point where = {0, 0};
         MouseTrackingResult tracking = kMouseTrackingMouseUp;
-        if (!(waiting ? NextWhileUp(&where, &tracking) : NextWhileDown(&where, &tracking)))
+        if (waiting) {
+            const WhileUp next = NextWhileUp(&where, &tracking);
+            if (next == WhileUp::ChosenByKey) {
+                const size_t depth = KeyDepth();
+                result = ChoiceAt(true, depth, OpenMenus()[depth].hilite, outMenu);
+            }
+            if (next != WhileUp::Pointer)
+                break;
+        } else if (!NextWhileDown(&where, &tracking)) {
             break;
+        }
         size_t depth = 0;
         MenuItemIndex item = 0;
         const bool over = ItemAt(where, &depth, &item);

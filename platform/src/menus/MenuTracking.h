@@ -7,7 +7,9 @@
 // makes its menu as wide as itself). A release in stayOpenArea (screen
 // coordinates; null for none) before any choice leaves the menu open: the
 // next press on it is followed as the first was, a press elsewhere closes it
-// unchosen, and so does Escape. outMenu, when given, receives the menu the
+// unchosen, and so does Escape. While it is open so, the arrow keys move the
+// highlight (Right into a submenu, Left out of it) and Return or Enter
+// chooses the highlighted item. outMenu, when given, receives the menu the
 // item was chosen in (null when none was).
 SInt32 TrackPopUpMenu(MenuRef menu, SInt16 top, SInt16 left, SInt16 popUpItem, SInt16 minimumWidth,
                       const Rect* stayOpenArea, MenuRef* outMenu = nullptr);

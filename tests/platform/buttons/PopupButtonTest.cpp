@@ -142,6 +142,80 @@ TEST_F(PopupButtonTest, AClickOnThePopupLeavesItsMenuOpenForTheNextPress)
     EXPECT_FALSE(headless::MenuItemLocation(1, nullptr, nullptr));
 }
 
+TEST_F(PopupButtonTest, AMenuLeftOpenIsChosenFromWithTheKeys)
+{
+    DisableMenuItem(GetControlPopupMenuHandle(m_popup), 2);
+    struct Case {
+        const char* what;
+        std::vector<UInt8> keys;
+        SInt32 value;  // starting from 1
+        size_t commands;
+    };
+    const UInt8 down = kDownArrowCharCode, up = kUpArrowCharCode;
+    const Case cases[] = {
+        {"Down to the first item, Return", {down, kReturnCharCode}, 1, 1},
+        {"Down twice skips the disabled item, Enter", {down, down, kEnterCharCode}, 3, 1},
+        {"Down past the end stays on the last", {down, down, down, down, down, kReturnCharCode}, 4, 1},
+        {"Up from nothing is the last, Up again", {up, up, kReturnCharCode}, 3, 1},
+        {"Return with nothing highlighted", {kReturnCharCode}, 1, 0},
+        {"Down, then Escape", {down, kEscapeCharCode}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SetControl32BitValue(m_popup, 1);
+        m_commands.clear();
+        PressPopupAndThen([&] {
+            headless::MouseUp(m_window, CentreOf(m_popup));
+            for (UInt8 key : c.keys)
+                headless::KeyDown(m_window, key);
+        });
+        EXPECT_EQ(c.value, GetControl32BitValue(m_popup)) << c.what;
+        EXPECT_EQ(c.commands, m_commands.size()) << c.what;
+    }
+}
+
+TEST_F(PopupButtonTest, RightAndLeftGoIntoASubmenuAndBackOut)
+{
+    MenuRef sub = nullptr;
+    ASSERT_EQ(noErr, CreateNewMenu(200, 0, &sub));
+    AppendMenuItemTextWithCFString(sub, CFSTR("Add (pin)"), 0, 0, nullptr);
+    ASSERT_EQ(noErr, SetMenuItemHierarchicalMenu(GetControlPopupMenuHandle(m_popup), 3, sub));
+    ReleaseMenu(sub);
+    const UInt8 down = kDownArrowCharCode;
+    struct Case {
+        const char* what;
+        std::vector<UInt8> keys;
+        SInt32 value;
+    };
+    const Case cases[] = {
+        // Item 3 opens its submenu; Right highlights the submenu's item,
+        // which is no value of the popup's own.
+        {"into the submenu", {down, down, down, kRightArrowCharCode, kReturnCharCode}, 1},
+        {"in and out again", {down, down, down, kRightArrowCharCode, kLeftArrowCharCode, down, kReturnCharCode}, 4},
+    };
+    for (const Case& c : cases) {
+        SetControl32BitValue(m_popup, 1);
+        m_commands.clear();
+        bool submenuSeen = false;
+        PressPopupAndThen([&] {
+            headless::MouseUp(m_window, CentreOf(m_popup));
+            for (size_t i = 0; i + 1 < c.keys.size(); ++i)
+                headless::KeyDown(m_window, c.keys[i]);
+            // Before the last key: the submenu is open exactly when the
+            // keys went into it and stayed.
+            headless::OnInputExhausted([&] {
+                headless::OnInputExhausted(nullptr);
+                WindowRef menuWindow = nullptr;
+                submenuSeen = headless::MenuItemLocation(1, &menuWindow, nullptr) &&
+                              !headless::MenuItemLocation(4, nullptr, nullptr);
+                headless::KeyDown(m_window, c.keys.back());
+            });
+        });
+        EXPECT_EQ(c.value == 1, submenuSeen) << c.what;
+        EXPECT_EQ(c.value, GetControl32BitValue(m_popup)) << c.what;
+        EXPECT_EQ(c.value == 1 ? 0u : 1u, m_commands.size()) << c.what;
+    }
+}
+
 TEST_F(PopupButtonTest, TheMenuIsTheControlsOwnAndCanBeReplaced)
 {
     MenuRef own = GetControlPopupMenuHandle(m_popup);
