@@ -6,6 +6,7 @@
 #include "ExitCodes.h"
 #include "PngFile.h"
 #include "SettingsSupport.h"
+#include "platform/Controls.h"
 #include "platform/Events.h"
 #include "platform/Windows.h"
 
@@ -67,6 +68,16 @@ bool EditSession::Open(UInt32 flags)
 
 bool EditSession::Confirm()
 {
+    // Live, a field being edited is committed first, as its focus leaves
+    // it: what was typed or stepped there reaches the host before OK does.
+    // Deferred, OK reads every field itself and may refuse a bad one.
+    WindowRef window = static_cast<WindowRef>(Window());
+    if (!(m_flags & EPIDIALOG_APPLY_ON_OK) && window && IsValidWindowPtr(window)) {
+        ClearKeyboardFocus(window);
+        RunCurrentEventLoop(kEventDurationNoWait);
+    }
+    if (!IsOpen())
+        return true;
     const SInt32 result = m_dialog.Notify(EPINOTIFY_OK);
     if ((m_flags & EPIDIALOG_APPLY_ON_OK) && result == 0)
         return false;
