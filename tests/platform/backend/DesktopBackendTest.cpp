@@ -170,6 +170,31 @@ TEST_F(DesktopBackendTest, TheMouseAndTheWheelArriveInWindowCoordinates)
     EXPECT_EQ(in.wheelDelta, -3);
 }
 
+TEST_F(DesktopBackendTest, TheCloseBoxAsksTheWindowToClose)
+{
+    ASSERT_TRUE(m_onScreen) << "the window is not on the screen";
+    int asked = 0;
+    const EventTypeSpec close = {kEventClassWindow, kEventWindowClose};
+    EventHandlerRef handler = nullptr;
+    // Answered, so the standard handler does not dispose of the window.
+    auto answer = [](EventHandlerCallRef, EventRef, void* count) -> OSStatus {
+        ++*static_cast<int*>(count);
+        return noErr;
+    };
+    ASSERT_EQ(noErr, InstallEventHandler(GetWindowEventTarget(m_window), answer, 1, &close, &asked, &handler));
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SdlWindowId();
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    RawInput in;
+    while (m_backend->WaitForInput(m_backend->Now() + 0.3, &in)) {
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(IsValidWindowPtr(m_window));
+    RemoveEventHandler(handler);
+}
+
 TEST_F(DesktopBackendTest, WaitingForNothingTakesTheTimeOnTheWallClock)
 {
     const EventTime start = m_backend->Now();
