@@ -92,7 +92,14 @@ void DecodePng(FILE* file, uint64_t fileSize, const std::string& name, const std
     png_uint_32 width = 0, height = 0;
     int fileBits = 0, interlace = PNG_INTERLACE_NONE, outDepth = 8;
     size_t rowBytes = 0;
+    // Of the ancillary chunks only tRNS matters here. The others are skipped
+    // unread as unknown chunks are: libpng would buffer each whole, so a
+    // text chunk that claims a gigabyte in a file of a few hundred bytes
+    // would take that gigabyte.
+    static const png_byte kUnused[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0"
+                                      "sPLT\0sRGB\0tEXt\0tIME\0zTXt";
     const bool headerRead = Guarded(r.png, [&] {
+        png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, kUnused, int(sizeof kUnused / 5));
         png_init_io(r.png, file);
         png_set_sig_bytes(r.png, 8);
         png_read_info(r.png, r.info);

@@ -3,8 +3,12 @@
 // file is refused from its header when it declares a size over the limit or
 // more pixels than its bytes can hold, and a large background costs its
 // image and no decode buffer beside it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -132,6 +136,33 @@ std::string Crafted(uint32_t width, uint32_t height, int depth, int colour)
     return file;
 }
 
+// Runs epihost with stdout and stderr to files in `dir`; the peak resident
+// memory of that one process, in KiB.
+long PeakMemoryKb(const std::vector<std::string>& args, const fs::path& dir, int* status)
+{
+    std::vector<std::string> all = {EPIHOST_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error("cannot start epihost");
+    struct rusage usage {};
+    int raw = 0;
+    if (wait4(pid, &raw, 0, &usage) != pid)
+        throw std::runtime_error("cannot wait for epihost");
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return usage.ru_maxrss;
+}
+
 class PngBackground : public ::testing::Test {
 protected:
     ScratchDir m_dir;
@@ -212,6 +243,27 @@ TEST_F(PngBackground, ImpossibleSizesAreRefusedFromTheHeaderBeforeAnyPixelMemory
         EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_FALSE(fs::exists(m_dir / "out.png"));
+    }
+}
+
+TEST_F(PngBackground, AnAncillaryChunkClaimingMoreThanTheFileIsNotBuffered)
+{
+    // A 4x4 file whose text or profile chunk says it is 1.4 GB long, and the
+    // file ends a few bytes later.
+    for (const char* type : {"iTXt", "zTXt", "tEXt", "iCCP", "sPLT"}) {
+        SCOPED_TRACE(type);
+        std::string file = Encode({4, 4, PNG_COLOR_TYPE_RGB, 8, false});
+        const size_t idat = file.find("IDAT") - 4;
+        std::string chunk = std::string("\x58\x97\x00\x00", 4) + type + "some text";
+        file.insert(idat, chunk);
+        file.resize(idat + chunk.size());
+        WriteFile(m_dir / "claims.png", file);
+        int status = -1;
+        const long peakKb = PeakMemoryKb({"render", "--background", (m_dir / "claims.png").string(), "--out",
+                                          (m_dir / "out.png").string()},
+                                         m_dir.Path(), &status);
+        EXPECT_EQ(4, status) << ReadFile(m_dir / "stderr.txt");
+        EXPECT_LT(peakKb, 200 * 1024);
     }
 }
 
