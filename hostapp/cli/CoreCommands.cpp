@@ -131,9 +131,19 @@ RenderCommand::RenderCommand(CLI::App& app)
 
 int RenderCommand::Run()
 {
+    return RunRender(Options());
+}
+
+RenderJob RenderCommand::Check()
+{
+    return CheckRender(Options());
+}
+
+const RenderOptions& RenderCommand::Options()
+{
     m_options.widthGiven = m_command->count("--width") > 0;
     m_options.heightGiven = m_command->count("--height") > 0;
-    return RunRender(m_options);
+    return m_options;
 }
 
 SettingsCommand::SettingsCommand(CLI::App& app)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "RenderJob.h"
 
 namespace epihost::cli {
 
@@ -30,10 +31,14 @@ public:
     explicit RenderCommand(CLI::App& app);
     bool Chosen() const { return m_command->parsed(); }
     int Run();
+    // The parsed command line checked as Run would, without rendering.
+    RenderJob Check();
     // For commands that check render options of their own (farm).
     CLI::App* App() const { return m_command; }
 
 private:
+    const RenderOptions& Options();  // with what the command line gave
+
     CLI::App* m_command;
     RenderOptions m_options;
 };

@@ -250,6 +250,11 @@ void CompleteParams(PluginHost& host, const ArchiveDocument& file, const std::st
 
 }  // namespace
 
+RenderJob CheckRender(const RenderOptions& o)
+{
+    return CheckRenderOptions(o).job;
+}
+
 int RunRender(const RenderOptions& o)
 {
     CheckedRender checked = CheckRenderOptions(o);

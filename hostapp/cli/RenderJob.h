@@ -43,6 +43,11 @@ struct RenderJob {
     int RenderBottom() const;
 };
 
+struct RenderOptions;
+// The job a render command line asks for, with everything RunRender checks
+// before it loads the plug-in checked. Throws CliError.
+RenderJob CheckRender(const RenderOptions& options);
+
 // The animatable values of a frame: defaults, then the keys.
 void SetFrameParams(PluginHost& host, const RenderJob& job, int frame);
 // Rows top to bottom (exclusive) of the image before the render.
