@@ -29,6 +29,7 @@ struct RenderOptions {
     int hostVersion = 184;
     int jobs = 0;        // worker processes; 0: one per available processor
     bool stats = false;  // a timing line per frame on stderr
+    std::string exrType = "half", exrCompression = "zip";  // for .exr output
 };
 
 struct SettingsWriteOptions {

@@ -78,14 +78,16 @@ InfoCommand::InfoCommand(CLI::App& app)
 RenderCommand::RenderCommand(CLI::App& app)
 {
     RenderOptions& o = m_options;
-    CLI::App* c = m_command = app.add_subcommand("render", "Render one frame or a frame range to PNG");
+    CLI::App* c = m_command = app.add_subcommand("render", "Render one frame or a frame range to PNG, OpenEXR or TIFF files");
     AddBundleOption(c, o.bundle);
     c->add_option("--width", o.width, "Image width in pixels")->check(CLI::Range(1, 32768))->capture_default_str();
     c->add_option("--height", o.height, "Image height in pixels")->check(CLI::Range(1, 32768))->capture_default_str();
     c->add_option("--depth", o.depth, "Bits per channel: 8 (32-bit image) or 16 (64-bit image)")
         ->check(CLI::IsMember({8, 16}))
         ->capture_default_str();
-    c->add_option("--out", o.out, "Output PNG; %04d (or %d, %Nd) in the path takes the frame number")
+    c->add_option("--out", o.out,
+                  "Output file, its type by extension (.png, .exr, .tif, .tiff); %04d (or %d, %Nd) in the path "
+                  "takes the frame number")
         ->type_name("PATH")
         ->required();
     c->add_option("--frames", o.frames, "Frame N, or frames A to B inclusive (default: frame 0)")->type_name("A-B");
@@ -97,8 +99,8 @@ RenderCommand::RenderCommand(CLI::App& app)
         ->type_name("X,Y")
         ->needs(scale);
     c->add_option("--background", o.background,
-                  "black, white, transparent, #RRGGBB, #RRGGBBAA or a PNG file of the image's size (which also sets "
-                  "the size when --width/--height are not given)")
+                  "black, white, transparent, #RRGGBB, #RRGGBBAA or an image file (.png, .exr, .tif, .tiff) of the "
+                  "image's size (which also sets the size when --width/--height are not given)")
         ->type_name("BACKGROUND")
         ->capture_default_str();
     c->add_option("--settings", o.settingsFile, "Settings file to load (see 'settings')")->type_name("FILE");
@@ -123,6 +125,12 @@ RenderCommand::RenderCommand(CLI::App& app)
                   "per processor this program may run on; 1 renders in this process)")
         ->check(CLI::Range(1, 4096))
         ->type_name("N");
+    c->add_option("--exr-type", o.exrType, "Channel type of .exr output: half or float")
+        ->check(CLI::IsMember({"half", "float"}))
+        ->capture_default_str();
+    c->add_option("--exr-compression", o.exrCompression, "Compression of .exr output: none, zip, piz or dwaa")
+        ->check(CLI::IsMember({"none", "zip", "piz", "dwaa"}))
+        ->capture_default_str();
     c->add_flag("--stats", o.stats,
                 "Print a line per frame on stderr: frame, size, render-ms (the plug-in's DoFilter) and encode-ms "
                 "(converting, compressing and writing the PNG)");

@@ -146,7 +146,7 @@ int RenderHere(PluginHost& host, const RenderJob& job, TerminalProgress& progres
         control.keepGoing = [] { return !InterruptGuard::Interrupted(); };
         const double encodeStart = NowMs();
         try {
-            written = WritePng(path, image, job.depth, control);
+            written = WriteImageFile(path, image, job.depth, job.exr, control);
         } catch (const std::exception& e) {
             throw CliError(kExitFailure, e.what());
         }
@@ -185,6 +185,8 @@ CheckedRender CheckRenderOptions(const RenderOptions& o)
     } catch (const std::invalid_argument& e) {
         throw CliError(kExitUsage, std::string("--out ") + e.what());
     }
+    job.format = ImageFormatOf(o.out, "--out");
+    job.exr = {ParseExrType(o.exrType), ParseExrCompression(o.exrCompression)};
     const FrameRange frames = ParseFrames(o.frames);
     job.firstFrame = frames.first;
     job.lastFrame = frames.last;
@@ -270,7 +272,9 @@ int RunRender(const RenderOptions& o)
     const WorkPlan plan = PlanWork(job, o.jobs > 0 ? o.jobs : AvailableCpus());
     if (job.stats)
         std::fprintf(stderr, "%s\n", PlanLine(plan).c_str());
-    if (plan.workers > 1)
+    // Workers write PNG in parallel segments; EXR and TIFF frames are written
+    // whole, here.
+    if (plan.workers > 1 && job.format == ImageFormat::Png)
         return RenderInWorkers(host, job, plan, progress);
     return RenderHere(host, job, progress);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Background.h"
+#include "ImageFormat.h"
 #include "Keyframes.h"
 #include "Offscreen.h"
 #include "OutputPattern.h"
@@ -35,6 +36,8 @@ struct RenderJob {
     std::optional<Pixel> fill;            // either a colour
     std::shared_ptr<const Offscreen> background;  // or a picture
     bool stats = false;
+    ImageFormat format = ImageFormat::Png;  // of the output files, from their extension
+    ExrOptions exr;
 
     // 64 bits: frames 0 to 2147483647 are 2^31 of them.
     int64_t FrameCount() const { return int64_t(lastFrame) - int64_t(firstFrame) + 1; }
