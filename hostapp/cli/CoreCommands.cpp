@@ -1,5 +1,7 @@
 #include "CoreCommands.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "FractalNoiseSchema.h"
@@ -55,17 +57,27 @@ void AddSetOption(CLI::App* app, std::vector<std::string>& sets)
         ->allow_extra_args(false);
 }
 
+// Decimal only, as documented: from_chars reads no hexadecimal, no leading
+// blanks and no sign the way stod would.
 std::string PositiveNumberCheck(std::string& text)
 {
-    try {
-        size_t used = 0;
-        const double v = std::stod(text, &used);
-        if (used == text.size() && v > 0 && std::isfinite(v))
-            return {};
-    } catch (const std::exception&) {
-    }
-    return "must be a number greater than 0";
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec == std::errc() && ptr == text.data() + text.size() && v > 0 && std::isfinite(v))
+        return {};
+    return "must be a decimal number greater than 0";
 }
+
+// CLI11 would also read 0x10 as 16, 010 as 8 and " 5" as 5.
+std::string DecimalCheck(std::string& text)
+{
+    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits && (text.size() == 1 || text[0] != '0'))
+        return {};
+    return "must be a decimal integer (no sign, blanks or leading zeros)";
+}
+
+const CLI::Validator kDecimal(DecimalCheck, "");
 
 }  // namespace
 
@@ -80,9 +92,16 @@ RenderCommand::RenderCommand(CLI::App& app)
     RenderOptions& o = m_options;
     CLI::App* c = m_command = app.add_subcommand("render", "Render one frame or a frame range to PNG, OpenEXR or TIFF files");
     AddBundleOption(c, o.bundle);
-    c->add_option("--width", o.width, "Image width in pixels")->check(CLI::Range(1, 32768))->capture_default_str();
-    c->add_option("--height", o.height, "Image height in pixels")->check(CLI::Range(1, 32768))->capture_default_str();
+    c->add_option("--width", o.width, "Image width in pixels")
+        ->check(kDecimal)
+        ->check(CLI::Range(1, 32768))
+        ->capture_default_str();
+    c->add_option("--height", o.height, "Image height in pixels")
+        ->check(kDecimal)
+        ->check(CLI::Range(1, 32768))
+        ->capture_default_str();
     c->add_option("--depth", o.depth, "Bits per channel: 8 (32-bit image) or 16 (64-bit image)")
+        ->check(kDecimal)
         ->check(CLI::IsMember({8, 16}))
         ->capture_default_str();
     c->add_option("--out", o.out,
@@ -119,10 +138,12 @@ RenderCommand::RenderCommand(CLI::App& app)
         ->capture_default_str();
     c->add_option("--host-version", o.hostVersion,
                   "Image interface version the host reports; 183 and below offer no GetChannelIndex or StretchArea")
+        ->check(kDecimal)
         ->capture_default_str();
     c->add_option("--jobs", o.jobs,
                   "Worker processes rendering the frames, and the row bands of each frame, at once (default: one "
                   "per processor this program may run on; 1 renders in this process)")
+        ->check(kDecimal)
         ->check(CLI::Range(1, 4096))
         ->type_name("N");
     c->add_option("--exr-type", o.exrType, "Channel type of .exr output: half or float")

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "MessageText.h"
+
 namespace epihost::cli {
 
 namespace {
@@ -100,11 +102,7 @@ std::string RangeText(const SettingInfo& setting)
 
 std::string Quote(std::string_view text)
 {
-    // Built by appending: GCC 12 warns falsely about "'" + string.
-    std::string quoted = "'";
-    quoted.append(text);
-    quoted += '\'';
-    return quoted;
+    return QuotedText(text);
 }
 
 }  // namespace

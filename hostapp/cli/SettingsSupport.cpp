@@ -5,6 +5,7 @@
 
 #include "ExitCodes.h"
 #include "FractalNoiseSchema.h"
+#include "MessageText.h"
 
 namespace epihost::cli {
 
@@ -13,13 +14,18 @@ ArchiveDocument ReadSettingsFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw CliError(kExitInput, "cannot open settings file " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
+    // Read no more than the limit and one byte: a device or a pipe may never end.
+    std::string text(kMaxSettingsFileBytes + 1, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
     if (in.bad())
         throw CliError(kExitInput, "cannot read settings file " + path);
+    text.resize(size_t(in.gcount()));
+    if (text.size() > kMaxSettingsFileBytes)
+        throw CliError(kExitInput, "settings file " + path + " is larger than " +
+                                       std::to_string(kMaxSettingsFileBytes / 1024) + " KiB: not a settings file");
     ArchiveDocument doc;
     try {
-        doc = ParseArchiveText(text.str(), path, LookupSchema);
+        doc = ParseArchiveText(text, path, LookupSchema);
     } catch (const ArchiveTextError& e) {
         throw CliError(kExitInput, e.what());
     }
@@ -36,14 +42,14 @@ std::vector<SettingOverride> ParseOverrides(const std::vector<std::string>& args
     for (const std::string& arg : args) {
         const size_t eq = arg.find('=');
         if (eq == std::string::npos)
-            throw CliError(kExitUsage, "--set " + arg + ": expected NAME=VALUE");
+            throw CliError(kExitUsage, "--set " + QuotedText(arg) + ": expected NAME=VALUE");
         const std::string name = arg.substr(0, eq);
         const int index = FindSetting(name);
         if (index < 0) {
             std::string known;
             for (const SettingInfo& s : settings)
                 known += std::string(known.empty() ? "" : ", ") + s.name;
-            throw CliError(kExitUsage, "--set " + arg + ": unknown setting '" + name + "' (known: " + known + ")");
+            throw CliError(kExitUsage, "--set: unknown setting " + QuotedText(name) + " (known: " + known + ")");
         }
         ArchiveValue value;
         if (std::string why = ParseSetting(settings[size_t(index)], std::string_view(arg).substr(eq + 1), value);

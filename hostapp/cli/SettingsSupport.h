@@ -10,6 +10,10 @@
 
 namespace epihost::cli {
 
+// Larger files are refused unread: eighteen values and five params fit in a
+// few hundred bytes.
+constexpr size_t kMaxSettingsFileBytes = 1 << 20;
+
 // Reads and checks a whole settings file for Fractal Noise. Throws
 // CliError(kExitInput) with the file, line and value at the first problem.
 ArchiveDocument ReadSettingsFile(const std::string& path);

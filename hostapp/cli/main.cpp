@@ -1,11 +1,15 @@
 // epihost: the reference host for the Fractal Noise plug-in.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sstream>
 
 #include "CoreCommands.h"
 #include "EditCommand.h"
 #include "ExitCodes.h"
 #include "FarmCommand.h"
+#include "MessageText.h"
 
 using namespace epihost::cli;
 
@@ -23,7 +27,13 @@ int Parse(CLI::App& app, int argc, char** argv)
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
+        // CLI11 quotes the offending value as it came: each line goes out
+        // escaped and shortened.
+        std::ostringstream err;
+        app.exit(e, std::cout, err);
+        std::istringstream lines(err.str());
+        for (std::string line; std::getline(lines, line);)
+            std::fprintf(stderr, "%s\n", epihost::PrintableText(line).c_str());
         return kExitUsage;
     }
     return -1;
@@ -36,12 +46,25 @@ int RunReporting(Command&& command)
     try {
         return command();
     } catch (const CliError& e) {
-        std::fprintf(stderr, "epihost: %s\n", e.what());
+        std::fprintf(stderr, "epihost: %s\n", epihost::PrintableText(e.what()).c_str());
         return e.Code();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "epihost: %s\n", e.what());
+        std::fprintf(stderr, "epihost: %s\n", epihost::PrintableText(e.what()).c_str());
         return kExitFailure;
     }
+}
+
+// What the command printed must have reached standard output: a full disk
+// or a closed pipe behind it is a failure, not a success.
+int CheckedStdout(int status)
+{
+    const bool flushed = std::fflush(stdout) == 0;
+    const int err = errno;
+    if (flushed && !std::ferror(stdout))
+        return status;
+    std::fprintf(stderr, "epihost: cannot write to standard output%s%s\n", flushed ? "" : ": ",
+                 flushed ? "" : std::strerror(err));
+    return status == 0 ? int(kExitFailure) : status;
 }
 
 }  // namespace
@@ -60,8 +83,8 @@ int main(int argc, char** argv)
     EditCommand edit(app);
 
     if (const int status = Parse(app, argc, argv); status >= 0)
-        return status;
-    return RunReporting([&] {
+        return CheckedStdout(status);
+    return CheckedStdout(RunReporting([&] {
         if (info.Chosen())
             return info.Run();
         if (render.Chosen())
@@ -73,5 +96,5 @@ int main(int argc, char** argv)
         if (edit.Chosen())
             return edit.Run();
         return int(kExitUsage);
-    });
+    }));
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "MessageText.h"
 #include "TextLines.h"
 
 namespace epihost {
@@ -42,10 +43,7 @@ bool ParseWhole(std::string_view token, double& out)
 // Empty string on success, else why the text is not a value of the type.
 std::string ParseValue(ValueType type, std::string_view token, ArchiveValue& out)
 {
-    // Built by appending: GCC 12 warns falsely about "'" + string.
-    std::string quoted = "'";
-    quoted.append(token);
-    quoted += '\'';
+    const std::string quoted = QuotedText(token);
     switch (type) {
     case ValueType::Long: {
         int64_t v = 0;
@@ -88,9 +86,10 @@ std::optional<UInt32> ParseSignature(std::string_view token)
         }
         return code;
     }
+    // Exactly eight digits, as the format says and as it is written.
     uint64_t v = 0;
-    if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X') &&
-        ParseWhole(token.substr(2), v, 16) && v <= std::numeric_limits<UInt32>::max())
+    if (token.size() == 10 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X') &&
+        ParseWhole(token.substr(2), v, 16))
         return UInt32(v);
     return std::nullopt;
 }
@@ -199,12 +198,12 @@ private:
     void Signature(std::string_view line, const std::vector<std::string_view>& tokens)
     {
         if (tokens[0] != "signature")
-            throw Fail("expected 'signature XXXX' before the first value, found '" + std::string(line) + "'");
+            throw Fail("expected 'signature XXXX' before the first value, found " + QuotedText(line));
         if (tokens.size() != 2)
             throw Fail("the signature line is 'signature' and one four-character code");
         const std::optional<UInt32> sig = ParseSignature(tokens[1]);
         if (!sig)
-            throw Fail("'" + std::string(tokens[1]) + "' is not a four-character code or 0xHHHHHHHH");
+            throw Fail(QuotedText(tokens[1]) + " is not a four-character code or 0xHHHHHHHH");
         m_doc.signature = *sig;
         m_schema = m_lookup ? m_lookup(*sig) : nullptr;
         m_haveSignature = true;
@@ -217,14 +216,14 @@ private:
                        " values: param lines come after the " + std::to_string(m_schema->fields.size()) +
                        " values of signature " + SignatureText(m_doc.signature));
         if (tokens.size() != 3)
-            throw Fail("expected 'param NAME VALUE', found '" + std::string(line) + "'");
+            throw Fail("expected 'param NAME VALUE', found " + QuotedText(line));
         const std::string name(tokens[1]);
         if (m_schema && !m_schema->params.empty() &&
             std::find(m_schema->params.begin(), m_schema->params.end(), name) == m_schema->params.end()) {
             std::string known;
             for (const std::string& p : m_schema->params)
                 known += (known.empty() ? "" : ", ") + p;
-            throw Fail("unknown param '" + name + "' (" + known + ")");
+            throw Fail("unknown param " + QuotedText(name) + " (" + known + ")");
         }
         for (const ArchiveParam& p : m_doc.params)
             if (p.name == name)
@@ -240,10 +239,10 @@ private:
         const size_t index = m_doc.values.size();
         const std::optional<ValueType> type = ParseType(tokens[0]);
         if (!type)
-            throw Fail("unknown type '" + std::string(tokens[0]) + "' (long, ulong or double)");
+            throw Fail("unknown type " + QuotedText(tokens[0]) + " (long, ulong or double)");
         const ArchiveField* field = m_schema ? &SchemaField(index, line, tokens, *type) : nullptr;
         if (!field && tokens.size() != 2 && tokens.size() != 3)
-            throw Fail("expected 'TYPE [NAME] VALUE', found '" + std::string(line) + "'");
+            throw Fail("expected 'TYPE [NAME] VALUE', found " + QuotedText(line));
 
         ArchiveValue value;
         if (std::string why = ParseValue(*type, field ? tokens[2] : tokens.back(), value); !why.empty())
@@ -263,11 +262,11 @@ private:
             throw Fail("value " + std::to_string(index + 1) + " is one too many: signature " +
                        SignatureText(m_doc.signature) + " has " + std::to_string(m_schema->fields.size()) + " values");
         if (tokens.size() != 3)
-            throw Fail("expected 'TYPE NAME VALUE', found '" + std::string(line) + "'");
+            throw Fail("expected 'TYPE NAME VALUE', found " + QuotedText(line));
         const ArchiveField& field = m_schema->fields[index];
         if (tokens[1] != field.name)
-            throw Fail("value " + std::to_string(index + 1) + " must be " + field.name + ", found '" +
-                       std::string(tokens[1]) + "'");
+            throw Fail("value " + std::to_string(index + 1) + " must be " + field.name + ", found " +
+                       QuotedText(tokens[1]));
         if (type != field.type)
             throw Fail(field.name + " is a " + ValueTypeName(field.type) + ", found type " + std::string(tokens[0]));
         return field;
@@ -283,8 +282,41 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The text is printable ASCII and tabs, comments too, in lines of at most
+// kMaxArchiveLineLength characters.
+void CheckCharacters(std::string_view text, const std::string& sourceName)
+{
+    int lineNo = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++lineNo;
+            lineStart = i + 1;
+            continue;
+        }
+        auto fail = [&](const std::string& why) {
+            return ArchiveTextError(sourceName + ":" + std::to_string(lineNo) + ": " + why, lineNo);
+        };
+        if (i - lineStart >= kMaxArchiveLineLength)
+            throw fail("the line is longer than " + std::to_string(kMaxArchiveLineLength) + " characters");
+        const bool lineEnd = c == '\r' && (i + 1 == text.size() || text[i + 1] == '\n');
+        if (!(c == '\t' || lineEnd || (c >= 0x20 && c < 0x7F))) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", unsigned(c));
+            throw fail(std::string("byte ") + code + " in column " + std::to_string(i - lineStart + 1) +
+                       ": a settings file is printable ASCII");
+        }
+    }
+}
+
+}  // namespace
+
 ArchiveDocument ParseArchiveText(std::string_view text, const std::string& sourceName, const SchemaLookup& lookup)
 {
+    CheckCharacters(text, sourceName);
     ArchiveTextParser parser(sourceName, lookup);
     const int lines = ForEachContentLine(
         text, [&](int n, std::string_view line, const std::vector<std::string_view>& tokens) {

@@ -66,6 +66,11 @@ private:
     int m_line;
 };
 
+// The longest line a settings text may have; no valid one comes near it.
+constexpr size_t kMaxArchiveLineLength = 1024;
+// The text is printable ASCII and tabs in lines of at most
+// kMaxArchiveLineLength; what is quoted from it in a message is escaped and
+// shortened.
 ArchiveDocument ParseArchiveText(std::string_view text, const std::string& sourceName, const SchemaLookup& lookup);
 
 // Writes a document that ParseArchiveText reads back to the same values; the
