@@ -200,6 +200,8 @@ TEST_F(EditTextTest, AtTheLengthLimitOnlyEditingKeysSelectionsAndReportedReturnG
         {"return without notify", 0, false, 3, "abc", 3, 3, '\r', "abc", {}},
         {"return reported, kind 0 blocks it", 0, true, 3, "abc", 3, 3, '\r', "abc", {"p2"}},
         {"return reported, kind 7 passes it", 7, true, 3, "abc", 3, 3, '\r', "abc", {"p1", "p2"}},
+        {"enter without notify", 0, false, 3, "abc", 3, 3, 3, "abc", {}},
+        {"enter reported, kind 0 blocks it", 0, true, 3, "abc", 3, 3, 3, "abc", {"p2"}},
         {"below the limit", 0, false, 4, "abc", 3, 3, 'd', "abcd", {"p1"}},
     };
     for (const Case& c : cases) {
