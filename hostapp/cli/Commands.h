@@ -15,6 +15,7 @@ struct RenderOptions {
     int width = 640, height = 480;
     bool widthGiven = false, heightGiven = false;
     int depth = 8;
+    std::string pngLevel = "default";
     std::string out;
     std::string frames;      // "N" or "A-B"; empty: frame 0
     std::string rect;        // "L,T,R,B"; empty: the whole image

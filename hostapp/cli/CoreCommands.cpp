@@ -104,6 +104,11 @@ RenderCommand::RenderCommand(CLI::App& app)
         ->check(kDecimal)
         ->check(CLI::IsMember({8, 16}))
         ->capture_default_str();
+    c->add_option("--png-level", o.pngLevel,
+                  "PNG compression: fast (for sequences written faster than a disk takes them), default, or small "
+                  "(slower, for keeping)")
+        ->check(CLI::IsMember({"fast", "default", "small"}))
+        ->capture_default_str();
     c->add_option("--out", o.out,
                   "Output file, its type by extension (.png, .exr, .tif, .tiff); %04d (or %d, %Nd) in the path "
                   "takes the frame number")

@@ -1,5 +1,6 @@
 #include "FrameReport.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace epihost::cli {
@@ -34,10 +35,29 @@ std::string FrameReporter::NotWritten(int frame) const
 
 void FrameReporter::Written(const FrameStats& stats)
 {
+    ++m_frames;
+    m_renderMs += stats.renderMs;
+    m_encodeMs += stats.encodeMs;
     if (m_job.stats)
         m_progress.Message(StatsLine(stats));
     std::printf("%s\n", m_job.pattern.PathFor(stats.frame).c_str());
     std::fflush(stdout);
+}
+
+void FrameReporter::Summary(double wallMs)
+{
+    if (!m_job.stats)
+        return;
+    // The pixels handed to the plug-in: the area's part inside the image.
+    const int64_t columns = std::max(0, std::min(m_job.area.right, m_job.width) - std::max(m_job.area.left, 0));
+    const int64_t pixels = columns * std::max(0, m_job.RenderBottom() - m_job.RenderTop()) * m_frames;
+    char line[256];
+    int n = std::snprintf(line, sizeof line, "summary: frames %d pixels %lld render-cpu-ms: %.1f encode-cpu-ms: %.1f wall-ms: %.1f",
+                          m_frames, static_cast<long long>(pixels), m_renderMs, m_encodeMs, wallMs);
+    if (pixels > 0 && m_job.octaves > 0 && n > 0 && size_t(n) < sizeof line)
+        std::snprintf(line + n, sizeof line - size_t(n), " ns-per-pixel-octave: %.2f",
+                      m_renderMs * 1e6 / (double(pixels) * m_job.octaves));
+    m_progress.Message(line);
 }
 
 }  // namespace epihost::cli

@@ -28,10 +28,16 @@ public:
     std::string NotWritten(int frame) const;
 
     void Written(const FrameStats& stats);
+    // With --stats, after the last frame: "summary: frames 16 pixels 33177600
+    // render-cpu-ms: 480.2 encode-cpu-ms: 1510.7 wall-ms: 412.3
+    // ns-per-pixel-octave: 1.45", the last from the render time alone.
+    void Summary(double wallMs);
 
 private:
     const RenderJob& m_job;
     TerminalProgress& m_progress;
+    int m_frames = 0;
+    double m_renderMs = 0, m_encodeMs = 0;
 };
 
 }  // namespace epihost::cli

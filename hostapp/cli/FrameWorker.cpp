@@ -15,7 +15,7 @@ namespace epihost::cli {
 FrameWorker::FrameWorker(PluginHost& host, const RenderJob& job, const WorkPlan& plan, std::vector<FrameSlot>& slots,
                          bool reportProgress)
     : m_host(host), m_job(job), m_plan(plan), m_slots(slots), m_reportProgress(reportProgress),
-      m_layout(job.width, job.height, job.depth)
+      m_layout(job.width, job.height, job.depth, job.pngLevel)
 {
 }
 

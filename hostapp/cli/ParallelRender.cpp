@@ -15,7 +15,7 @@ namespace {
 // every process sees the same shared pages.
 std::vector<FrameSlot> MakeSlots(HostSession& session, const RenderJob& job, const WorkPlan& plan)
 {
-    const PngLayout layout(job.width, job.height, job.depth);
+    const PngLayout layout(job.width, job.height, job.depth, job.pngLevel);
     std::vector<FrameSlot> slots(size_t(plan.slots));
     for (FrameSlot& slot : slots) {
         try {
@@ -35,10 +35,11 @@ std::vector<FrameSlot> MakeSlots(HostSession& session, const RenderJob& job, con
 
 }  // namespace
 
-int RenderInWorkers(PluginHost& host, const RenderJob& job, const WorkPlan& plan, TerminalProgress& progress)
+int RenderInWorkers(PluginHost& host, const RenderJob& job, const WorkPlan& plan, TerminalProgress& progress,
+                    FrameReporter& reporter)
 {
     std::vector<FrameSlot> slots = MakeSlots(host.Session(), job, plan);
-    Scheduler scheduler(job, plan, plan.slots, progress);
+    Scheduler scheduler(job, plan, plan.slots, progress, reporter);
     FrameWorker worker(host, job, plan, slots, progress.Enabled());
     {
         std::optional<WorkerPool> pool;

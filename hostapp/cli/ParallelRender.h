@@ -9,6 +9,7 @@
 // (Scheduler); the workers do the rest (FrameWorker).
 #pragma once
 
+#include "FrameReport.h"
 #include "PluginHost.h"
 #include "RenderJob.h"
 #include "TerminalProgress.h"
@@ -19,6 +20,7 @@ namespace epihost::cli {
 // Renders and writes every frame of the job as the plan says, printing each
 // written path on stdout in frame order. Returns 0 or throws CliError; on
 // failure or interruption every worker is stopped and no partial file stays.
-int RenderInWorkers(PluginHost& host, const RenderJob& job, const WorkPlan& plan, TerminalProgress& progress);
+int RenderInWorkers(PluginHost& host, const RenderJob& job, const WorkPlan& plan, TerminalProgress& progress,
+                    FrameReporter& reporter);
 
 }  // namespace epihost::cli

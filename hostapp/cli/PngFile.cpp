@@ -262,7 +262,7 @@ bool WritePng(const fs::path& path, const Offscreen& image, int bitDepth, const 
     TempFile temp(path);
     if (control.tempCreated)
         control.tempCreated(temp.Path());
-    const PngLayout layout(image.Width(), image.Height(), bitDepth);
+    const PngLayout layout(image.Width(), image.Height(), bitDepth, control.level);
     try {
         WritePngHead(temp.File(), layout);
         SegmentCompressor compressor;

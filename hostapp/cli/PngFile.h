@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Offscreen.h"
+#include "PngSegments.h"
 
 namespace epihost::cli {
 
@@ -55,6 +56,7 @@ struct PngWriteControl {
     // Told the temporary file's path before anything is written to it, so
     // that whoever watches this process can remove it should it die.
     std::function<void(const std::filesystem::path&)> tempCreated;
+    PngLevel level = PngLevel::Default;
 };
 
 // Writes the image as an RGBA PNG of 8 or 16 bits per channel, one segment

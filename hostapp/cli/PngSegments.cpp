@@ -1,5 +1,6 @@
 #include "PngSegments.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,6 +13,10 @@
 namespace epihost::cli {
 
 namespace {
+
+// An empty stored block after up to seven bits of padding: the three header
+// bits and the byte boundary fit in one byte, then LEN and NLEN.
+constexpr size_t kStoredBlockBytes = 5;
 
 // One image row as PNG samples: R, G, B, A, big-endian at 16 bits. The same
 // scale changes as ConvertPixel (x257 up, high byte down), without a call
@@ -145,39 +150,106 @@ size_t PngLayout::RawBytes(int segment) const
 
 size_t PngLayout::SegmentBound() const
 {
-    // deflateBound's figure for the largest segment, plus the empty stored
-    // block a full flush ends with.
-    const uLong raw = uLong(std::min(height, kPngSegmentRows)) * uLong(RowBytes() + 1);
-    return size_t(compressBound(raw)) + 64;
+    // libdeflate's bound for the largest segment, plus the empty stored
+    // block that ends a segment on a byte.
+    const size_t raw = size_t(std::min(height, kPngSegmentRows)) * (RowBytes() + 1);
+    return libdeflate_deflate_compress_bound(nullptr, raw) + kStoredBlockBytes + 8;
+}
+
+int CompressionLevel(PngLevel level)
+{
+    switch (level) {
+    case PngLevel::Fast: return 1;
+    case PngLevel::Small: return 9;
+    default: return 4;
+    }
+}
+
+bool ParsePngLevel(const std::string& text, PngLevel* level)
+{
+    const struct {
+        const char* name;
+        PngLevel level;
+    } names[] = {{"fast", PngLevel::Fast}, {"default", PngLevel::Default}, {"small", PngLevel::Small}};
+    for (const auto& n : names)
+        if (text == n.name) {
+            *level = n.level;
+            return true;
+        }
+    return false;
 }
 
 struct SegmentCompressor::State {
-    z_stream z{};
-    bool ready = false;
-    std::vector<uint8_t> rows;  // previous and current samples, then the five filtered forms
+    libdeflate_compressor* compressor = nullptr;
+    PngLevel level = PngLevel::Default;
+    z_stream inflater{};
+    bool inflaterReady = false;
+    std::vector<uint8_t> rows;      // previous and current samples, then the five filtered forms
+    std::vector<uint8_t> filtered;  // the segment's filtered rows, one after the other
+    std::vector<uint8_t> scratch;   // what the block search inflates into
 };
 
 SegmentCompressor::SegmentCompressor() : m_state(std::make_unique<State>()) {}
 
 SegmentCompressor::~SegmentCompressor()
 {
-    if (m_state->ready)
-        deflateEnd(&m_state->z);
+    libdeflate_free_compressor(m_state->compressor);
+    if (m_state->inflaterReady)
+        inflateEnd(&m_state->inflater);
 }
+
+namespace {
+
+// Where, in bits, the final block of a raw deflate stream begins and where
+// the stream ends. libdeflate says neither, so the stream is inflated block
+// by block (zlib's Z_BLOCK stops at every boundary and tells the bit).
+void FindFinalBlock(z_stream& z, const uint8_t* data, size_t size, std::vector<uint8_t>& scratch, uint64_t& finalStart,
+                    uint64_t& end)
+{
+    if (inflateReset(&z) != Z_OK)
+        throw std::runtime_error("zlib cannot read the compressed segment");
+    z.next_in = const_cast<uint8_t*>(data);
+    z.avail_in = uInt(size);
+    // Unused bits of the bytes taken so far; the flags sit above bit 5.
+    auto position = [&] { return uint64_t(z.next_in - data) * 8 - uint64_t(z.data_type & 63); };
+    // At a boundary before the final block's header has been read, the
+    // "last" flag is clear; at the one after it, it is set, and that is the
+    // end (the stream's end itself comes after the padding is dropped).
+    uint64_t boundary = 0;
+    bool ended = false;
+    for (;;) {
+        z.next_out = scratch.data();
+        z.avail_out = uInt(scratch.size());
+        const int result = inflate(&z, Z_BLOCK);
+        if (result == Z_STREAM_END && ended) {
+            finalStart = boundary;
+            return;
+        }
+        if (result != Z_OK)
+            throw std::runtime_error("zlib cannot read the compressed segment");
+        if (z.data_type & 128) {
+            if (z.data_type & 64) {
+                end = position();
+                ended = true;
+            } else {
+                boundary = position();
+            }
+        }
+    }
+}
+
+}  // namespace
 
 SegmentInfo SegmentCompressor::Compress(const Offscreen& image, const PngLayout& layout, int segment, uint8_t* out,
                                         size_t capacity)
 {
     State& s = *m_state;
-    z_stream& z = s.z;
-    if (!s.ready) {
-        // Raw deflate: the segments are pieces of one zlib stream whose
-        // header and checksum the file writer adds.
-        if (deflateInit2(&z, kPngCompressionLevel, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK)
-            throw std::runtime_error("zlib cannot start compressing");
-        s.ready = true;
-    } else if (deflateReset(&z) != Z_OK) {
-        throw std::runtime_error("zlib cannot start compressing");
+    if (!s.compressor || s.level != layout.level) {
+        libdeflate_free_compressor(s.compressor);
+        s.compressor = libdeflate_alloc_compressor(CompressionLevel(layout.level));
+        s.level = layout.level;
+        if (!s.compressor)
+            throw std::runtime_error("cannot start compressing: out of memory");
     }
     const size_t n = layout.RowBytes(), bpp = size_t(layout.bitDepth / 2);
     s.rows.assign(2 * n + 5 * (n + 1), 0);
@@ -188,28 +260,45 @@ SegmentInfo SegmentCompressor::Compress(const Offscreen& image, const PngLayout&
     const int top = layout.SegmentTop(segment), bottom = layout.SegmentBottom(segment);
     if (top > 0)
         ConvertRow(image, top - 1, layout.bitDepth, prev);
-    z.next_out = out;
-    z.avail_out = uInt(std::min<size_t>(capacity, 0xFFFFFFFFu));
-    uLong adler = adler32(0, nullptr, 0);
-    for (int y = top; y < bottom; ++y) {
+    s.filtered.resize(layout.RawBytes(segment));
+    uint8_t* raw = s.filtered.data();
+    for (int y = top; y < bottom; ++y, raw += n + 1) {
         ConvertRow(image, y, layout.bitDepth, cur);
-        uint8_t* row = filtered[ChooseFilter(cur, prev, n, bpp, filtered)];
-        adler = adler32_z(adler, row, n + 1);
-        z.next_in = row;
-        z.avail_in = uInt(n + 1);
-        while (z.avail_in > 0) {
-            if (z.avail_out == 0 || deflate(&z, Z_NO_FLUSH) != Z_OK)
-                throw std::runtime_error("zlib failed to compress the image");
-        }
+        std::memcpy(raw, filtered[ChooseFilter(cur, prev, n, bpp, filtered)], n + 1);
         std::swap(prev, cur);
     }
-    const bool last = segment == layout.SegmentCount() - 1;
-    const int result = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
-    if (last ? result != Z_STREAM_END : (result != Z_OK || z.avail_out == 0))
-        throw std::runtime_error("zlib failed to compress the image");
+    if (capacity < kStoredBlockBytes + 1)
+        throw std::runtime_error("no room for the compressed image");
+    size_t size = libdeflate_deflate_compress(s.compressor, s.filtered.data(), s.filtered.size(), out,
+                                              capacity - kStoredBlockBytes);
+    if (size == 0)
+        throw std::runtime_error("the compressed image does not fit its buffer");
+
+    // Every segment but the last continues the one stream: its final block
+    // is made an ordinary one, and an empty stored block (what a full flush
+    // writes) takes the end to a byte boundary.
+    if (segment != layout.SegmentCount() - 1) {
+        if (!s.inflaterReady) {
+            if (inflateInit2(&s.inflater, -15) != Z_OK)
+                throw std::runtime_error("zlib cannot start reading");
+            s.inflaterReady = true;
+        }
+        s.scratch.resize(std::max<size_t>(s.filtered.size(), 1));
+        uint64_t finalStart = 0, end = 0;
+        FindFinalBlock(s.inflater, out, size, s.scratch, finalStart, end);
+        out[finalStart / 8] = uint8_t(out[finalStart / 8] & ~(1u << (finalStart % 8)));
+        if (end % 8)
+            out[end / 8] = uint8_t(out[end / 8] & ((1u << (end % 8)) - 1));
+        const size_t aligned = size_t((end + 3 + 7) / 8);  // three header bits 000, then to the byte
+        for (size_t i = size_t((end + 7) / 8); i < aligned; ++i)
+            out[i] = 0;
+        const uint8_t emptyStored[4] = {0x00, 0x00, 0xFF, 0xFF};
+        std::memcpy(out + aligned, emptyStored, 4);
+        size = aligned + 4;
+    }
     SegmentInfo info;
-    info.size = uint64_t(z.next_out - out);
-    info.adler = uint32_t(adler);
+    info.size = uint64_t(size);
+    info.adler = uint32_t(adler32_z(adler32(0, nullptr, 0), s.filtered.data(), s.filtered.size()));
     return info;
 }
 
@@ -240,9 +329,9 @@ void WritePngHead(FILE* file, const PngLayout& layout)
 void WriteSegmentChunk(FILE* file, const PngLayout& layout, int segment, const uint8_t* data, size_t size,
                        uint32_t streamAdler)
 {
-    // The zlib header says deflate with a 32 KiB window, and the level class
-    // zlib itself would put there for our level.
-    const int levelClass = kPngCompressionLevel < 2 ? 0 : kPngCompressionLevel < 6 ? 1 : kPngCompressionLevel == 6 ? 2 : 3;
+    // The zlib header says deflate with a 32 KiB window, and how hard the
+    // compressor tried: fastest, default or maximum.
+    const int levelClass = layout.level == PngLevel::Fast ? 0 : layout.level == PngLevel::Small ? 3 : 2;
     uint8_t header[2] = {0x78, uint8_t(levelClass << 6)};
     header[1] = uint8_t(header[1] + (31 - (header[0] * 256 + header[1]) % 31) % 31);
     uint8_t checksum[4];

@@ -1,5 +1,5 @@
-// Our PNG writer over zlib. The image's rows are cut into segments of a
-// fixed number of rows, each filtered and deflated on its own, so that
+// Our PNG writer. The image's rows are cut into segments of a fixed number of
+// rows, each filtered and deflated on its own (libdeflate), so that
 // several processes can compress one frame and one of them then writes the
 // chunks in order. The segment size never depends on how many processes
 // share the work: every way of writing a frame gives the same bytes.
@@ -16,20 +16,30 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "Offscreen.h"
 
 namespace epihost::cli {
 
 constexpr int kPngSegmentRows = 32;
-// zlib's level 6, libpng's default: level 9 is slower for little gain on noise.
-constexpr int kPngCompressionLevel = 6;
+
+// --png-level: libdeflate levels. Fast for sequences where the disk is the
+// limit, small for keeping; the default is both faster and smaller than
+// zlib's level 6 on noise.
+enum class PngLevel { Fast, Default, Small };
+int CompressionLevel(PngLevel level);
+// "fast", "default" or "small"; false for anything else.
+bool ParsePngLevel(const std::string& text, PngLevel* level);
 
 struct PngLayout {
     int width = 0, height = 0;
     int bitDepth = 8;  // 8 or 16, RGBA
+    PngLevel level = PngLevel::Default;
 
-    PngLayout(int w, int h, int depth) : width(w), height(h), bitDepth(depth) {}
+    PngLayout(int w, int h, int depth, PngLevel l = PngLevel::Default) : width(w), height(h), bitDepth(depth), level(l)
+    {
+    }
     size_t RowBytes() const { return size_t(width) * 4 * size_t(bitDepth / 8); }
     int SegmentCount() const { return (height + kPngSegmentRows - 1) / kPngSegmentRows; }
     int SegmentTop(int segment) const { return segment * kPngSegmentRows; }
@@ -46,7 +56,7 @@ struct SegmentInfo {
     uint32_t unused = 0;
 };
 
-// Filters and deflates segments; keeps its zlib state and row buffers from
+// Filters and deflates segments; keeps its compressor and row buffers from
 // one segment to the next.
 class SegmentCompressor {
 public:
@@ -56,7 +66,9 @@ public:
     SegmentCompressor& operator=(const SegmentCompressor&) = delete;
 
     // Compresses one segment of the image into out, which holds at least
-    // layout.SegmentBound() bytes. Throws std::runtime_error should zlib fail.
+    // layout.SegmentBound() bytes: deflate blocks of which none is final but
+    // the last segment's, ending on a byte (as a full flush ends). Throws
+    // std::runtime_error should the compression fail.
     SegmentInfo Compress(const Offscreen& image, const PngLayout& layout, int segment, uint8_t* out, size_t capacity);
 
 private:

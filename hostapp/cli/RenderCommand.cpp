@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -117,10 +118,9 @@ std::vector<AnimatedParam> ParseParams(const std::vector<std::string>& args)
 }
 
 // Frame after frame in this process, into one image refilled for each.
-int RenderHere(PluginHost& host, const RenderJob& job, TerminalProgress& progress)
+int RenderHere(PluginHost& host, const RenderJob& job, TerminalProgress& progress, FrameReporter& reporter)
 {
     progress.Attach(host.Session());
-    FrameReporter reporter(job, progress);
     Offscreen& image = host.Session().CreateOffscreen(job.width, job.height, job.bitsPerPixel);
     // 64 bits, so that the loop ends after frame 2147483647.
     for (int64_t next = job.firstFrame; next <= job.lastFrame; ++next) {
@@ -143,6 +143,7 @@ int RenderHere(PluginHost& host, const RenderJob& job, TerminalProgress& progres
                            FrameReporter::RenderFailure(frame, result) + "; " + reporter.NotWritten(frame));
         bool written = false;
         PngWriteControl control;
+        control.level = job.pngLevel;
         control.keepGoing = [] { return !InterruptGuard::Interrupted(); };
         const double encodeStart = NowMs();
         try {
@@ -209,6 +210,8 @@ CheckedRender CheckRenderOptions(const RenderOptions& o)
     r.session.offscreenFormat.order = ParseChannelOrder(o.channelOrder);
     r.session.offscreenVersion = o.hostVersion;
     job.depth = o.depth;
+    if (!ParsePngLevel(o.pngLevel, &job.pngLevel))
+        throw CliError(kExitUsage, "--png-level " + o.pngLevel + ": expected fast, default or small");
     job.bitsPerPixel = o.depth == 16 ? 64 : 32;
     job.scale = o.scale;
     job.stats = o.stats;
@@ -250,6 +253,17 @@ void CompleteParams(PluginHost& host, const ArchiveDocument& file, const std::st
     }
 }
 
+// The octaves of the settings the plug-in holds: its complexity rounded up.
+int OctavesOf(PluginHost& host)
+{
+    const std::vector<ArchiveValue> values = host.SaveSettings();
+    const int index = FindSetting("complexity");
+    if (index < 0 || size_t(index) >= values.size())
+        return 0;
+    const double complexity = values[size_t(index)].d;
+    return std::isfinite(complexity) ? int(std::ceil(std::clamp(complexity, 1.0, 10.0))) : 0;
+}
+
 }  // namespace
 
 RenderJob CheckRender(const RenderOptions& o)
@@ -259,6 +273,7 @@ RenderJob CheckRender(const RenderOptions& o)
 
 int RunRender(const RenderOptions& o)
 {
+    const double start = NowMs();
     CheckedRender checked = CheckRenderOptions(o);
     RenderJob& job = checked.job;
 
@@ -266,6 +281,7 @@ int RunRender(const RenderOptions& o)
     PluginHost host(o.bundle.empty() ? DefaultBundlePath() : fs::path(o.bundle), checked.session);
     ApplySettings(host, o.settingsFile.empty() ? nullptr : &checked.file, checked.overrides);
     CompleteParams(host, checked.file, o.settingsFile, job.animated);
+    job.octaves = OctavesOf(host);
 
     const bool showProgress = o.progress == "always" || (o.progress == "auto" && isatty(STDERR_FILENO));
     TerminalProgress progress(stderr, showProgress);
@@ -274,9 +290,12 @@ int RunRender(const RenderOptions& o)
         std::fprintf(stderr, "%s\n", PlanLine(plan).c_str());
     // Workers write PNG in parallel segments; EXR and TIFF frames are written
     // whole, here.
-    if (plan.workers > 1 && job.format == ImageFormat::Png)
-        return RenderInWorkers(host, job, plan, progress);
-    return RenderHere(host, job, progress);
+    FrameReporter reporter(job, progress);
+    const int status = plan.workers > 1 && job.format == ImageFormat::Png
+                           ? RenderInWorkers(host, job, plan, progress, reporter)
+                           : RenderHere(host, job, progress, reporter);
+    reporter.Summary(NowMs() - start);
+    return status;
 }
 
 }  // namespace epihost::cli

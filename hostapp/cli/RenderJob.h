@@ -28,6 +28,7 @@ struct RenderJob {
     int firstFrame = 0, lastFrame = 0;
     int width = 0, height = 0;
     int depth = 8;          // bits per channel of the PNG
+    PngLevel pngLevel = PngLevel::Default;
     int bitsPerPixel = 32;  // of the host image
     tagRECT area{};         // as handed to the plug-in; it clips
     double scale = 0;
@@ -38,6 +39,7 @@ struct RenderJob {
     bool stats = false;
     ImageFormat format = ImageFormat::Png;  // of the output files, from their extension
     ExrOptions exr;
+    int octaves = 0;  // of the plug-in's settings, for the --stats summary; 0: not known
 
     // 64 bits: frames 0 to 2147483647 are 2^31 of them.
     int64_t FrameCount() const { return int64_t(lastFrame) - int64_t(firstFrame) + 1; }

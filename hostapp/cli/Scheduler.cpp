@@ -20,9 +20,10 @@ constexpr double kStopGraceMs = 10000;
 
 }  // namespace
 
-Scheduler::Scheduler(const RenderJob& job, const WorkPlan& plan, int slots, TerminalProgress& progress)
-    : m_job(job), m_plan(plan), m_progress(progress), m_reporter(job, progress),
-      m_layout(job.width, job.height, job.depth)
+Scheduler::Scheduler(const RenderJob& job, const WorkPlan& plan, int slots, TerminalProgress& progress,
+                     FrameReporter& reporter)
+    : m_job(job), m_plan(plan), m_progress(progress), m_reporter(reporter),
+      m_layout(job.width, job.height, job.depth, job.pngLevel)
 {
     for (const Band& b : plan.bands)
         m_frameWeight += b.Weight();

@@ -23,7 +23,7 @@ namespace epihost::cli {
 
 class Scheduler {
 public:
-    Scheduler(const RenderJob& job, const WorkPlan& plan, int slots, TerminalProgress& progress);
+    Scheduler(const RenderJob& job, const WorkPlan& plan, int slots, TerminalProgress& progress, FrameReporter& reporter);
 
     // Hands out the work to the pool's workers until every one has ended.
     void Run(WorkerPool& pool);
@@ -89,7 +89,7 @@ private:
     const RenderJob& m_job;
     const WorkPlan& m_plan;
     TerminalProgress& m_progress;
-    FrameReporter m_reporter;
+    FrameReporter& m_reporter;
     const PngLayout m_layout;
 
     WorkerPool* m_pool = nullptr;

@@ -42,7 +42,7 @@ WorkPlan PlanWork(const RenderJob& job, int jobs)
     const uint64_t frameBytes = uint64_t(job.width) * uint64_t(job.bitsPerPixel / 8) * uint64_t(job.height);
     const uint64_t affordable = std::max<uint64_t>(2, kSlotBudgetBytes / std::max<uint64_t>(frameBytes, 1));
     plan.slots = int(std::min<uint64_t>({uint64_t(frames), uint64_t(plan.workers) + 1, affordable}));
-    const PngLayout layout(job.width, job.height, job.depth);
+    const PngLayout layout(job.width, job.height, job.depth, job.pngLevel);
     const uint64_t buffers = std::min<uint64_t>(uint64_t(2) * uint64_t(plan.workers),
                                                 kSegmentBudgetBytes / layout.SegmentBound());
     plan.segmentBuffers = int(std::clamp<uint64_t>(buffers, 2, uint64_t(std::max(layout.SegmentCount(), 2))));

@@ -86,8 +86,9 @@ TEST(CliJobs, WorkersWriteTheFilesOfOneProcess)
           "fractal-type=turbulence"},
          "seq_%02d.png", 64, 48, {0, 1, 2, 3, 4, 5, 6}, "jobs: 3 workers, 1 band per frame, 4 frames in memory"},
         // 203 rows: five bands of 40 or 41 rows.
-        {"one 16-bit frame in uneven bands",
-         {"--width", "257", "--height", "203", "--depth", "16", "--set", "perspective=on", "--set", "pers-rotate=20"},
+        {"one 16-bit frame in uneven bands, compressed small",
+         {"--width", "257", "--height", "203", "--depth", "16", "--set", "perspective=on", "--set", "pers-rotate=20",
+          "--png-level", "small"},
          "one.png", 257, 203, {0}, "jobs: 3 workers, 5 bands per frame, 1 frame in memory"},
         // The bands split the rectangle's rows; the rows above and below
         // only get the background, loaded band by band.
@@ -103,8 +104,9 @@ TEST(CliJobs, WorkersWriteTheFilesOfOneProcess)
         // segment is short, compressed by several workers each.
         {"one-row frames", {"--width", "301", "--height", "1", "--frames", "0-3", "--param", "time=0@0,90@3"},
          "row_%d.png", 301, 1, {0, 1, 2, 3}, "jobs: 3 workers, 1 band per frame, 4 frames in memory"},
-        {"16-bit frames of many segments",
-         {"--width", "75", "--height", "333", "--depth", "16", "--frames", "0-2", "--param", "time=0@0,90@2"},
+        {"16-bit frames of many segments, compressed fast",
+         {"--width", "75", "--height", "333", "--depth", "16", "--frames", "0-2", "--param", "time=0@0,90@2",
+          "--png-level", "fast"},
          "tall_%d.png", 75, 333, {0, 1, 2}, "jobs: 3 workers, 8 bands per frame, 3 frames in memory"},
     };
     for (const Case& c : cases) {
@@ -118,6 +120,14 @@ TEST(CliJobs, WorkersWriteTheFilesOfOneProcess)
             runs[i] = Render(args);
             ASSERT_EQ(runs[i].status, 0) << runs[i].err;
             EXPECT_EQ(StatsFrames(runs[i].err, c.width, c.height), c.frames) << runs[i].err;
+            // The summary counts the pixels handed to the plug-in: the
+            // rectangle's part inside the image, 101 x 137 for the one case.
+            const long long perFrame = c.out == "rect.png" ? 101 * 137 : (long long)c.width * c.height;
+            char summary[96];
+            std::snprintf(summary, sizeof summary, "summary: frames %zu pixels %lld render-cpu-ms: ", c.frames.size(),
+                          perFrame * (long long)c.frames.size());
+            EXPECT_NE(runs[i].err.find(summary), std::string::npos) << runs[i].err;
+            EXPECT_NE(runs[i].err.find("ns-per-pixel-octave: "), std::string::npos) << runs[i].err;
         }
         EXPECT_EQ(PlanLine(runs[0].err), "jobs: 1 (this process)");
         EXPECT_EQ(PlanLine(runs[1].err), c.plan);

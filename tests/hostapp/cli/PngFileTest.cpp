@@ -122,10 +122,12 @@ std::vector<uint16_t> Expected(const Offscreen& image, int bitDepth)
     return samples;
 }
 
-std::string Written(const Offscreen& image, int bitDepth, const ScratchDir& dir)
+std::string Written(const Offscreen& image, int bitDepth, const ScratchDir& dir, PngLevel level = PngLevel::Default)
 {
     const fs::path path = dir / "out.png";
-    EXPECT_TRUE(WritePng(path, image, bitDepth));
+    PngWriteControl control;
+    control.level = level;
+    EXPECT_TRUE(WritePng(path, image, bitDepth, control));
     return ReadFile(path);
 }
 
@@ -197,6 +199,11 @@ TEST(PngWriter, FilesDecodeToTheImagesPixels)
         Offscreen image(format);
         ASSERT_TRUE(image.Allocate(c.width, c.height, c.bitsPerPixel, 72, nullptr));
         Fill(image, uint32_t(c.width * 1000 + c.height));
+        // Every compression level gives the same pixels.
+        for (const PngLevel level : {PngLevel::Fast, PngLevel::Small}) {
+            const Decoded d = DecodeStrictly(Written(image, c.bitDepth, dir, level));
+            EXPECT_TRUE(d.samples == Expected(image, c.bitDepth)) << CompressionLevel(level);
+        }
         const std::string file = Written(image, c.bitDepth, dir);
         const Decoded d = DecodeStrictly(file);
         EXPECT_EQ(d.width, c.width);
