@@ -258,13 +258,18 @@ size_t CPlaneMapping::MapRow(SInt32 y, const SInt32* xs, size_t n, double* nx, d
     const double Y0 = double(y);
     const ROW_MAPPING m = {m_dSinR, m_dCosR,  m_dInvMeshW, m_dInvMeshH,    m_dOffsetX,     m_dOffsetY,
                            m_dTanH, m_dSinP, m_dCosP,     m_dPersCenterX, m_dPersCenterY, m_dFadeDepth};
-    bool straight;
+    // The fade's two branches are one only for a fade depth of 0 or more; a
+    // negative one (a negative mesh height in a raw record) maps pixel by
+    // pixel through both.
+    const bool oneFadeBranch = !(m_fPerspective && m_dFadeDepth < 0.0);
+    bool straight = false;
 #if defined(FN_MAP_AVX2)
-    if (HasAvx2())
+    if (oneFadeBranch && HasAvx2())
         straight = MapStraightAvx2(m, m_fPerspective, Y0, xs, n, nx, ny, fade) &&
                    WrapRunAvx2(nx, n, m_dRepeatX, m_dInvRepeatX) && WrapRunAvx2(ny, n, m_dRepeatY, m_dInvRepeatY);
     else
 #endif
+    if (oneFadeBranch)
         straight = MapStraight(m, m_fPerspective, Y0, xs, n, nx, ny, fade) &&
                    WrapRun(nx, n, m_dRepeatX, m_dInvRepeatX) && WrapRun(ny, n, m_dRepeatY, m_dInvRepeatY);
     if (straight) {

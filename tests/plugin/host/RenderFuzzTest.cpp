@@ -1,5 +1,6 @@
 // Arbitrary settings records, host values, scales and rectangles through
-// EntryPoint: every render must finish, succeed and repeat bit for bit. Run
+// EntryPoint: every render must finish, succeed and give the bytes of the
+// one-pixel reference loop. Run
 // in the sanitizer build it also shows that none of them reaches undefined
 // behaviour.
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 
 #include "FuzzValues.h"
 #include "RenderHost.h"
+#include "RenderPathScope.h"
+
+EPI_EXTERN_C SInt32 EntryPoint(UInt32 selector, EPIRECORD* record);
 
 namespace {
 
@@ -44,7 +48,7 @@ TEST(RenderFuzz, ArbitraryRecordsRenderDeterministically)
 {
     CFuzzValues fuzz(0x5EEDF00D);
     for (const IMAGE_FORMAT& format : kImageFormats) {
-        CRenderHost host(format);
+        CRenderHost host(format, &EntryPoint);
         for (int i = 0; i < 300; ++i) {
             Randomize(fuzz, host);
             tagRECT rect = {SInt32(fuzz.Below(30)) - 8, SInt32(fuzz.Below(30)) - 8, SInt32(fuzz.Below(30)) - 4,
@@ -56,7 +60,10 @@ TEST(RenderFuzz, ArbitraryRecordsRenderDeterministically)
             first.Set(3, 4, {1, 2, 3, 0});
             second.Set(3, 4, {1, 2, 3, 0});
             ASSERT_EQ(host.Render(first, rect), 0) << format.name << " #" << i;
+            CRenderPathScope paths;
+            paths.Reference();
             ASSERT_EQ(host.Render(second, rect), 0) << format.name << " #" << i;
+            paths.Restore();
             ASSERT_TRUE(SameBytes(CRenderHost::Bytes(first), CRenderHost::Bytes(second))) << format.name << " #" << i;
             host.Session().Destroy(first);
             host.Session().Destroy(second);

@@ -13,26 +13,11 @@
 #include "FractalParam.h"
 #include "FuzzValues.h"
 #include "RenderHost.h"
-#include "RenderPath.h"
+#include "RenderPathScope.h"
 
 EPI_EXTERN_C SInt32 EntryPoint(UInt32 selector, EPIRECORD* record);
 
 namespace {
-
-// Selects the render paths of the plug-in linked into this test until the
-// end of scope.
-class CRenderPathScope {
-public:
-    CRenderPathScope() : m_saved(CurrentRenderPaths()) {}
-    ~CRenderPathScope() { SetRenderPaths(m_saved); }
-    CRenderPathScope(const CRenderPathScope&) = delete;
-    CRenderPathScope& operator=(const CRenderPathScope&) = delete;
-
-    void Set(bool reference, CNoiseKernel::EPath kernel) { SetRenderPaths({reference, kernel}); }
-
-private:
-    RenderPaths m_saved;
-};
 
 struct CASE {
     int width, height;

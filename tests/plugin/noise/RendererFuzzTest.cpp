@@ -1,9 +1,12 @@
 // The renderer fed raw parameter records, the way the dialog's preview and
 // any future caller reach it: any bit pattern must render without undefined
-// behaviour, and the same pattern must give the same pixels.
+// behaviour, and the block loop must give the pixels of the one-pixel
+// reference loop.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "DefaultParam.h"
@@ -13,6 +16,7 @@
 #include "PIOffscreen.h"
 #include "PIProgress.h"
 #include "RenderHost.h"
+#include "RenderPathScope.h"
 
 namespace {
 
@@ -76,6 +80,26 @@ void Randomize(CFuzzValues& fuzz, FRACTAL_PARAM& p)
     p.dPersRotate = fuzz.Double();
 }
 
+// Every field, for the message of a failing case.
+std::string Describe(const FRACTAL_PARAM& p, const tagRECT* rect)
+{
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "time %a contrast %d brightness %d offset %a,%a type %d invert %d complexity %a mesh %a x %a "
+                  "repeat %d,%d,%d rotate %a seed %d colour %08X composite %d opacity %d perspective %d angle %d "
+                  "centre %a,%a pers-rotate %a rect %s",
+                  p.dTime, int(p.nContrast), int(p.nBrightness), p.dOffsetX, p.dOffsetY, int(p.nFractalType),
+                  int(p.nInvert), p.dComplexity, p.dMeshWidth, p.dMeshHeight, int(p.nRepeatX), int(p.nRepeatY),
+                  int(p.nRepeatTime), p.dRotate, int(p.nRandomSeed), unsigned(p.uColor), int(p.nComposite),
+                  int(p.nOpacity), int(p.nPerspective), int(p.nPersAngle), p.dPersCenterX, p.dPersCenterY,
+                  p.dPersRotate,
+                  rect ? (std::to_string(rect->left) + "," + std::to_string(rect->top) + "," +
+                          std::to_string(rect->right) + "," + std::to_string(rect->bottom))
+                             .c_str()
+                       : "none");
+    return text;
+}
+
 TEST(RendererFuzz, ArbitraryParameterRecords)
 {
     CFuzzValues fuzz(0xB17BA77E);
@@ -99,11 +123,39 @@ TEST(RendererFuzz, ArbitraryParameterRecords)
             tagRECT* pRect = fuzz.Below(5) ? &rect : nullptr;
             FRACTAL_PARAM copy = param;
             ASSERT_EQ(host.Render(param, pRect), 0) << depth << " #" << i;
-            const auto first = host.Bytes();
+            const auto block = host.Bytes();
+            CRenderPathScope paths;
+            paths.Reference();
             ASSERT_EQ(host.Render(copy, pRect), 0) << depth << " #" << i;
-            ASSERT_TRUE(SameBytes(host.Bytes(), first)) << depth << " #" << i;
+            paths.Restore();
+            ASSERT_TRUE(SameBytes(host.Bytes(), block)) << depth << " #" << i << ": " << Describe(copy, pRect);
         }
         EXPECT_TRUE(host.session.Errors().empty());
+    }
+}
+
+// Found by the comparison above: with perspective, a negative mesh height
+// makes the fade depth negative, where the fade's two branches differ from
+// the block loop's single one.
+TEST(RendererFuzz, ANegativeMeshHeightFadesTheSameInBothLoops)
+{
+    for (double meshHeight : {-0.5, -30.0, -1e6}) {
+        SCOPED_TRACE(meshHeight);
+        RENDERER_HOST host(64, {0, 1, 2, 3});
+        FRACTAL_PARAM param = DefaultParam();
+        param.nPerspective = 1;
+        param.nPersAngle = 60;
+        param.dPersCenterY = 20.5;  // every row beyond the horizon
+        param.dMeshHeight = meshHeight;
+        param.nComposite = COMPOSITE_SATURATION;
+        FRACTAL_PARAM copy = param;
+        ASSERT_EQ(host.Render(param, nullptr), 0);
+        const auto block = host.Bytes();
+        CRenderPathScope paths;
+        paths.Reference();
+        ASSERT_EQ(host.Render(copy, nullptr), 0);
+        paths.Restore();
+        EXPECT_TRUE(SameBytes(host.Bytes(), block));
     }
 }
 
