@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace epihost::cli {
 
 namespace {
@@ -63,8 +67,42 @@ inline uint8_t Paeth(int a, int b, int c)
 // A filtered byte's weight: its distance from zero read as signed.
 inline unsigned Weight(uint8_t v) { return v < 128 ? v : 256u - v; }
 
+#if defined(__SSE2__)
+// Paeth's predictor for sixteen bytes at once, in 16-bit lanes: the same
+// choice as Paeth(), a when |p - a| is the least, then b, then c.
+inline __m128i PaethHalf(__m128i a, __m128i b, __m128i c)
+{
+    const __m128i pa = _mm_sub_epi16(b, c);  // p - a
+    const __m128i pb = _mm_sub_epi16(a, c);  // p - b
+    const __m128i pc = _mm_add_epi16(pa, pb);
+    auto abs16 = [](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); };
+    const __m128i da = abs16(pa), db = abs16(pb), dc = abs16(pc);
+    const __m128i useA = _mm_and_si128(_mm_cmpgt_epi16(_mm_add_epi16(db, _mm_set1_epi16(1)), da),
+                                       _mm_cmpgt_epi16(_mm_add_epi16(dc, _mm_set1_epi16(1)), da));
+    const __m128i useB = _mm_cmpgt_epi16(_mm_add_epi16(dc, _mm_set1_epi16(1)), db);
+    const __m128i bc = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
+    return _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bc));
+}
+
+inline __m128i Paeth16(__m128i a, __m128i b, __m128i c)
+{
+    const __m128i z = _mm_setzero_si128();
+    const __m128i lo = PaethHalf(_mm_unpacklo_epi8(a, z), _mm_unpacklo_epi8(b, z), _mm_unpacklo_epi8(c, z));
+    const __m128i hi = PaethHalf(_mm_unpackhi_epi8(a, z), _mm_unpackhi_epi8(b, z), _mm_unpackhi_epi8(c, z));
+    return _mm_packus_epi16(lo, hi);
+}
+
+// The sum of Weight() over sixteen bytes, added into the two 64-bit lanes.
+inline __m128i AddWeights(__m128i sum, __m128i v)
+{
+    const __m128i w = _mm_min_epu8(v, _mm_sub_epi8(_mm_setzero_si128(), v));
+    return _mm_add_epi64(sum, _mm_sad_epu8(w, _mm_setzero_si128()));
+}
+#endif
+
 // Writes the five filtered forms of cur (each after its filter-type byte)
-// and returns the number of the lightest.
+// and returns the number of the lightest. The vector loop computes the same
+// bytes and the same sums as the scalar one.
 int ChooseFilter(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* const out[5])
 {
     unsigned long sums[5] = {};
@@ -72,27 +110,52 @@ int ChooseFilter(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, 
         out[f][0] = uint8_t(f);
     uint8_t *none = out[0] + 1, *sub = out[1] + 1, *up = out[2] + 1, *avg = out[3] + 1, *paeth = out[4] + 1;
     // The first pixel has no left neighbour; the loops stay branch-free.
-    for (size_t i = 0; i < std::min(bpp, n); ++i) {
+    const size_t first = std::min(bpp, n);
+    for (size_t i = 0; i < first; ++i) {
         none[i] = cur[i];
         sub[i] = cur[i];
         up[i] = uint8_t(cur[i] - prev[i]);
         avg[i] = uint8_t(cur[i] - (prev[i] >> 1));
         paeth[i] = uint8_t(cur[i] - prev[i]);
+        sums[0] += Weight(none[i]);
+        sums[1] += Weight(sub[i]);
+        sums[2] += Weight(up[i]);
+        sums[3] += Weight(avg[i]);
+        sums[4] += Weight(paeth[i]);
     }
-    for (size_t i = bpp; i < n; ++i) {
+    size_t i = first;
+#if defined(__SSE2__)
+    __m128i acc[5] = {};
+    const __m128i one = _mm_set1_epi8(1);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i - bpp));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i - bpp));
+        // (a + b) >> 1 from the rounding-up average.
+        const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+        const __m128i f[5] = {x, _mm_sub_epi8(x, a), _mm_sub_epi8(x, b), _mm_sub_epi8(x, mean),
+                              _mm_sub_epi8(x, Paeth16(a, b, c))};
+        uint8_t* const dst[5] = {none, sub, up, avg, paeth};
+        for (int k = 0; k < 5; ++k) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[k] + i), f[k]);
+            acc[k] = AddWeights(acc[k], f[k]);
+        }
+    }
+    for (int k = 0; k < 5; ++k)
+        sums[k] += (unsigned long)(_mm_cvtsi128_si64(acc[k]) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc[k], acc[k])));
+#endif
+    for (; i < n; ++i) {
         none[i] = cur[i];
         sub[i] = uint8_t(cur[i] - cur[i - bpp]);
         up[i] = uint8_t(cur[i] - prev[i]);
         avg[i] = uint8_t(cur[i] - ((unsigned(cur[i - bpp]) + prev[i]) >> 1));
-    }
-    for (size_t i = bpp; i < n; ++i)
         paeth[i] = uint8_t(cur[i] - Paeth(cur[i - bpp], prev[i], prev[i - bpp]));
-    for (int f = 0; f < 5; ++f) {
-        unsigned long s = 0;
-        const uint8_t* b = out[f] + 1;
-        for (size_t i = 0; i < n; ++i)
-            s += Weight(b[i]);
-        sums[f] = s;
+        sums[0] += Weight(none[i]);
+        sums[1] += Weight(sub[i]);
+        sums[2] += Weight(up[i]);
+        sums[3] += Weight(avg[i]);
+        sums[4] += Weight(paeth[i]);
     }
     int best = 0;
     for (int f = 1; f < 5; ++f)
