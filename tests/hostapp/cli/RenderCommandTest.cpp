@@ -184,6 +184,8 @@ TEST_F(CliRender, BadCommandLinesExitWithUsageStatus)
         {{"--frames", "0-3"}, "several frames need a frame number"},
         {{"--frames", "x"}, "expected N or A-B"},
         {{"--rect", "10,10,5,5"}, "the rectangle is empty"},
+        {{"--rect", "5,5,5,10"}, "the rectangle is empty"},  // no width
+        {{"--rect", "5,5,10,5"}, "the rectangle is empty"},  // no height
         {{"--rect", "1,2,3"}, "expected L,T,R,B"},
         {{"--origin", "1,2"}, "--scale"},
         {{"--scale", "0"}, "--scale"},

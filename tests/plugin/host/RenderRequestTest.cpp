@@ -193,6 +193,22 @@ TEST_P(RenderTest, ProgressEveryTwentyRows)
     EXPECT_TRUE(host.Session().Errors().empty());
 }
 
+TEST_P(RenderTest, TheImageIsUnlockedBeforeTheProgressEnds)
+{
+    Offscreen& image = host.Image(8, 60, host.Opaque(0, 0, 0));
+    std::vector<int> locksAtStep;
+    int locksAtEnd = -1;
+    epihost::ProgressHooks hooks;
+    hooks.begin = [](SInt32, const char*) -> SInt32 { return 1; };
+    hooks.step = [&] { locksAtStep.push_back(image.LockCount()); };
+    hooks.end = [&] { locksAtEnd = image.LockCount(); };
+    host.Session().SetProgressHooks(std::move(hooks));
+    ASSERT_EQ(host.Render(image), 0);
+    // Locked while the rows are drawn, released before the display ends.
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), locksAtStep);
+    EXPECT_EQ(0, locksAtEnd);
+}
+
 TEST_P(RenderTest, AbortBeforeTheFirstPixel)
 {
     host.Session().RequestAbort();
@@ -268,13 +284,17 @@ TEST_P(RenderTest, ReducedSizeMatchesTheScaledSettings)
     host.Settings().dPersRotate = 10;
     host.Session().SetParamValue(3, 100);
     host.Session().SetParamValue(4, 100);
+    // A centre away from the origin, so that each of its coordinates shows
+    // both the scale and the origin.
+    host.Settings().dPersCenterX = 50;
+    host.Settings().dPersCenterY = 70;
     host.Record().dScale = 0.5;
     host.Record().nOriginX = 10;
     host.Record().nOriginY = 20;
     const auto scaled = render();
 
-    // Offset (100, 100) becomes (40, 30), cells 50 by 50, centre (-10, -20);
-    // the angles stay as stored.
+    // Offset (100, 100) becomes (40, 30), cells 50 by 50, centre (50, 70)
+    // becomes (15, 15); the angles stay as stored.
     host.Record().dScale = 0;
     host.Record().nOriginX = 0;
     host.Record().nOriginY = 0;
@@ -282,8 +302,8 @@ TEST_P(RenderTest, ReducedSizeMatchesTheScaledSettings)
     host.Session().SetParamValue(4, 30);
     host.Settings().dMeshWidth = 50;
     host.Settings().dMeshHeight = 50;
-    host.Settings().dPersCenterX = -10;
-    host.Settings().dPersCenterY = -20;
+    host.Settings().dPersCenterX = 15;
+    host.Settings().dPersCenterY = 15;
     const auto mapped = render();
     EXPECT_TRUE(SameBytes(scaled, mapped));
 
