@@ -36,8 +36,8 @@ std::string FrameReporter::NotWritten(int frame) const
 void FrameReporter::Written(const FrameStats& stats)
 {
     ++m_frames;
-    m_renderMs += stats.renderMs;
-    m_encodeMs += stats.encodeMs;
+    m_renderCpuMs += stats.renderCpuMs;
+    m_encodeCpuMs += stats.encodeCpuMs;
     if (m_job.stats)
         m_progress.Message(StatsLine(stats));
     std::printf("%s\n", m_job.pattern.PathFor(stats.frame).c_str());
@@ -53,10 +53,10 @@ void FrameReporter::Summary(double wallMs)
     const int64_t pixels = columns * std::max(0, m_job.RenderBottom() - m_job.RenderTop()) * m_frames;
     char line[256];
     int n = std::snprintf(line, sizeof line, "summary: frames %d pixels %lld render-cpu-ms: %.1f encode-cpu-ms: %.1f wall-ms: %.1f",
-                          m_frames, static_cast<long long>(pixels), m_renderMs, m_encodeMs, wallMs);
+                          m_frames, static_cast<long long>(pixels), m_renderCpuMs, m_encodeCpuMs, wallMs);
     if (pixels > 0 && m_job.octaves > 0 && n > 0 && size_t(n) < sizeof line)
         std::snprintf(line + n, sizeof line - size_t(n), " ns-per-pixel-octave: %.2f",
-                      m_renderMs * 1e6 / (double(pixels) * m_job.octaves));
+                      m_renderCpuMs * 1e6 / (double(pixels) * m_job.octaves));
     m_progress.Message(line);
 }
 

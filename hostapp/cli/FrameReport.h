@@ -37,7 +37,7 @@ private:
     const RenderJob& m_job;
     TerminalProgress& m_progress;
     int m_frames = 0;
-    double m_renderMs = 0, m_encodeMs = 0;
+    double m_renderCpuMs = 0, m_encodeCpuMs = 0;  // processor time, of every process
 };
 
 }  // namespace epihost::cli

@@ -73,9 +73,9 @@ int FrameWorker::RenderBand(WorkerChannel& channel, const RenderBandCommand& com
     const Band& b = m_plan.bands.at(size_t(command.band));
     FillBackground(m_job, image, b.fillTop, b.fillBottom);
     SetFrameParams(m_host, m_job, command.frame);
-    const double start = NowMs();
+    const double start = NowMs(), cpuStart = CpuMs();
     const SInt32 result = m_host.Render(image, b.rect, m_job.scale, m_job.originX, m_job.originY);
-    const double end = NowMs();
+    const double end = NowMs(), cpu = CpuMs() - cpuStart;
     for (const std::string& e : m_host.TakeHostErrors())
         channel.Send(WarningReport{command.frame, command.band, e}.ToWire());
     if (InterruptGuard::Interrupted())
@@ -86,7 +86,7 @@ int FrameWorker::RenderBand(WorkerChannel& channel, const RenderBandCommand& com
                 .ToWire());
         return kExitFailure;
     }
-    return channel.Send(BandDoneReport{command.frame, command.band, start, end}.ToWire()) ? kExitOk
+    return channel.Send(BandDoneReport{command.frame, command.band, start, end, cpu}.ToWire()) ? kExitOk
                                                                                           : kExitInterrupted;
 }
 
@@ -95,7 +95,7 @@ int FrameWorker::CompressSegment(WorkerChannel& channel, const CompressSegmentCo
     if (InterruptGuard::Interrupted())
         return kExitInterrupted;
     FrameSlot& slot = m_slots.at(size_t(command.slot));
-    const double start = NowMs();
+    const double start = NowMs(), cpuStart = CpuMs();
     try {
         slot.Infos()[command.segment] = m_compressor.Compress(*slot.image, m_layout, command.segment,
                                                               slot.Buffer(command.segment), m_layout.SegmentBound());
@@ -105,7 +105,7 @@ int FrameWorker::CompressSegment(WorkerChannel& channel, const CompressSegmentCo
                 .ToWire());
         return kExitFailure;
     }
-    return channel.Send(SegmentDoneReport{command.frame, command.segment, start, NowMs()}.ToWire())
+    return channel.Send(SegmentDoneReport{command.frame, command.segment, start, NowMs(), CpuMs() - cpuStart}.ToWire())
                ? kExitOk
                : kExitInterrupted;
 }
@@ -114,7 +114,7 @@ int FrameWorker::WriteSegments(WorkerChannel& channel, const WriteSegmentsComman
 {
     const bool finish = command.end == m_layout.SegmentCount();
     const std::string target = m_job.pattern.PathFor(command.frame);
-    const double start = NowMs();
+    const double start = NowMs(), cpuStart = CpuMs();
     try {
         // A file left by an interrupted write is removed on the way out.
         std::optional<TempFile> file;
@@ -145,7 +145,7 @@ int FrameWorker::WriteSegments(WorkerChannel& channel, const WriteSegmentsComman
         channel.Send(FailedReport{command.frame, e.what()}.ToWire());
         return kExitFailure;
     }
-    return channel.Send(SegmentsWrittenReport{finish, command.frame, command.end, start, NowMs()}.ToWire())
+    return channel.Send(SegmentsWrittenReport{finish, command.frame, command.end, start, NowMs(), CpuMs() - cpuStart}.ToWire())
                ? kExitOk
                : kExitInterrupted;
 }

@@ -1,11 +1,13 @@
-// Our PNG writer. The image's rows are cut into segments of a fixed number of
-// rows, each filtered and deflated on its own (libdeflate), so that
+// Our PNG writer over libdeflate. The image's rows are cut into segments of
+// a fixed number of rows, each filtered and deflated on its own, so that
 // several processes can compress one frame and one of them then writes the
 // chunks in order. The segment size never depends on how many processes
 // share the work: every way of writing a frame gives the same bytes.
 //
-// The file is the signature, IHDR, one IDAT per segment (the first also
-// carries the zlib header, the last the stream's Adler-32) and IEND. Each
+// libdeflate makes only whole streams; every segment but the last is made
+// continuable (DeflateEnd.h) so that the segments join into one. The file
+// is the signature, IHDR, one IDAT per segment (the first also carries the
+// zlib header, the last the stream's Adler-32) and IEND. Each
 // row's filter is the one of the five whose output has the least sum of
 // absolute values, the bytes read as signed (ties go to the lower filter
 // number); a segment's first row is filtered against the image row above
@@ -24,10 +26,10 @@ namespace epihost::cli {
 
 constexpr int kPngSegmentRows = 32;
 
-// --png-level: libdeflate levels. Fast for sequences where the disk is the
-// limit, small for keeping; the default is both faster and smaller than
-// zlib's level 6 on noise.
+// What --png-level chooses: the speed against the size of the file.
 enum class PngLevel { Fast, Default, Small };
+
+// libdeflate's compression level for each.
 int CompressionLevel(PngLevel level);
 // "fast", "default" or "small"; false for anything else.
 bool ParsePngLevel(const std::string& text, PngLevel* level);
@@ -37,7 +39,8 @@ struct PngLayout {
     int bitDepth = 8;  // 8 or 16, RGBA
     PngLevel level = PngLevel::Default;
 
-    PngLayout(int w, int h, int depth, PngLevel l = PngLevel::Default) : width(w), height(h), bitDepth(depth), level(l)
+    PngLayout(int w, int h, int depth, PngLevel compression = PngLevel::Default)
+        : width(w), height(h), bitDepth(depth), level(compression)
     {
     }
     size_t RowBytes() const { return size_t(width) * 4 * size_t(bitDepth / 8); }
@@ -66,9 +69,8 @@ public:
     SegmentCompressor& operator=(const SegmentCompressor&) = delete;
 
     // Compresses one segment of the image into out, which holds at least
-    // layout.SegmentBound() bytes: deflate blocks of which none is final but
-    // the last segment's, ending on a byte (as a full flush ends). Throws
-    // std::runtime_error should the compression fail.
+    // layout.SegmentBound() bytes. Throws std::runtime_error should the
+    // compression fail.
     SegmentInfo Compress(const Offscreen& image, const PngLayout& layout, int segment, uint8_t* out, size_t capacity);
 
 private:

@@ -131,9 +131,9 @@ int RenderHere(PluginHost& host, const RenderJob& job, TerminalProgress& progres
         FillBackground(job, image, 0, job.height);
 
         reporter.LabelFrame(frame);
-        const double renderStart = NowMs();
+        const double renderStart = NowMs(), renderCpuStart = CpuMs();
         const SInt32 result = host.Render(image, job.area, job.scale, job.originX, job.originY);
-        const double renderEnd = NowMs();
+        const double renderEnd = NowMs(), renderCpuEnd = CpuMs();
         host.WarnHostErrors();
         const std::string path = job.pattern.PathFor(frame);
         if (UInt32(result) == EPIERR_ABORTED || InterruptGuard::Interrupted())
@@ -145,7 +145,7 @@ int RenderHere(PluginHost& host, const RenderJob& job, TerminalProgress& progres
         PngWriteControl control;
         control.level = job.pngLevel;
         control.keepGoing = [] { return !InterruptGuard::Interrupted(); };
-        const double encodeStart = NowMs();
+        const double encodeStart = NowMs(), encodeCpuStart = CpuMs();
         try {
             written = WriteImageFile(path, image, job.depth, job.exr, control);
         } catch (const std::exception& e) {
@@ -159,6 +159,8 @@ int RenderHere(PluginHost& host, const RenderJob& job, TerminalProgress& progres
         stats.height = job.height;
         stats.renderMs = renderEnd - renderStart;
         stats.encodeMs = NowMs() - encodeStart;
+        stats.renderCpuMs = renderCpuEnd - renderCpuStart;
+        stats.encodeCpuMs = CpuMs() - encodeCpuStart;
         reporter.Written(stats);
     }
     return 0;

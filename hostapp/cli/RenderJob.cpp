@@ -43,6 +43,13 @@ std::string ResultText(SInt32 result)
     return code;
 }
 
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 double NowMs()
 {
     timespec t{};

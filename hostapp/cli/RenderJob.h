@@ -64,12 +64,15 @@ std::string ResultText(SInt32 result);
 // Milliseconds on the system's monotonic clock: comparable between the
 // processes of one render.
 double NowMs();
+// Milliseconds of processor time this process has used.
+double CpuMs();
 
 struct FrameStats {
     int frame = 0;
     int width = 0, height = 0;
     double renderMs = 0;  // DoFilter; for a frame in bands, summed over them
     double encodeMs = 0;  // PNG conversion, compression and writing the file
+    double renderCpuMs = 0, encodeCpuMs = 0;  // the processor time of both
     int bands = 1;
     double renderWallMs = 0;  // first band's start to last band's end
 };

@@ -149,6 +149,7 @@ void Scheduler::OnBandDone(int worker, const BandDoneReport& r)
     f.bandDone[size_t(r.band)] = true;
     m_progressDone += Contribution(f, size_t(r.band)) - before;
     f.renderMs += r.endMs - r.startMs;
+    f.renderCpuMs += r.cpuMs;
     f.firstStart = std::min(f.firstStart, r.startMs);
     f.lastEnd = std::max(f.lastEnd, r.endMs);
     if (++f.bandsDone == int(m_plan.bands.size())) {
@@ -165,6 +166,7 @@ void Scheduler::OnSegmentDone(int worker, const SegmentDoneReport& r)
     FrameState& f = Frame(r.frame);
     f.segmentReady[size_t(r.segment)] = true;
     f.encodeMs += r.endMs - r.startMs;
+    f.encodeCpuMs += r.cpuMs;
     m_workers[size_t(worker)].units.pop_front();
     AssignIdle();
 }
@@ -173,6 +175,7 @@ void Scheduler::OnSegmentsWritten(int worker, const SegmentsWrittenReport& r)
 {
     FrameState& f = Frame(r.frame);
     f.encodeMs += r.endMs - r.startMs;
+    f.encodeCpuMs += r.cpuMs;
     f.writeBusy = false;
     m_workers[size_t(worker)].units.pop_front();
     if (!r.finished) {
@@ -363,6 +366,8 @@ void Scheduler::PrintWritten(bool all)
         s.height = m_job.height;
         s.renderMs = f.renderMs;
         s.encodeMs = f.encodeMs;
+        s.renderCpuMs = f.renderCpuMs;
+        s.encodeCpuMs = f.encodeCpuMs;
         s.bands = int(m_plan.bands.size());
         s.renderWallMs = f.lastEnd - f.firstStart;
         m_reporter.Written(s);

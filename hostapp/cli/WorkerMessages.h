@@ -89,19 +89,26 @@ struct WarningReport {
     static WarningReport From(const WorkerMessage& m) { return {m.frame, m.band, m.text}; }
 };
 
-// Times are NowMs() at the start and the end of the work.
+// Times are NowMs() at the start and the end of the work, and the
+// processor time it took (CpuMs()).
+inline WorkerMessage WithCpu(WorkerMessage m, double cpuMs)
+{
+    m.cpuMs = cpuMs;
+    return m;
+}
+
 struct BandDoneReport {
     int frame, band;
-    double startMs, endMs;
-    WorkerMessage ToWire() const { return Wire(kBandDone, frame, band, 0, 0, startMs, endMs); }
-    static BandDoneReport From(const WorkerMessage& m) { return {m.frame, m.band, m.t0, m.t1}; }
+    double startMs, endMs, cpuMs;
+    WorkerMessage ToWire() const { return WithCpu(Wire(kBandDone, frame, band, 0, 0, startMs, endMs), cpuMs); }
+    static BandDoneReport From(const WorkerMessage& m) { return {m.frame, m.band, m.t0, m.t1, m.cpuMs}; }
 };
 
 struct SegmentDoneReport {
     int frame, segment;
-    double startMs, endMs;
-    WorkerMessage ToWire() const { return Wire(kSegmentDone, frame, segment, 0, 0, startMs, endMs); }
-    static SegmentDoneReport From(const WorkerMessage& m) { return {m.frame, m.band, m.t0, m.t1}; }
+    double startMs, endMs, cpuMs;
+    WorkerMessage ToWire() const { return WithCpu(Wire(kSegmentDone, frame, segment, 0, 0, startMs, endMs), cpuMs); }
+    static SegmentDoneReport From(const WorkerMessage& m) { return {m.frame, m.band, m.t0, m.t1, m.cpuMs}; }
 };
 
 // The first write made the frame's temporary file.
@@ -117,14 +124,14 @@ struct WritingReport {
 struct SegmentsWrittenReport {
     bool finished;
     int frame, end;
-    double startMs, endMs;
+    double startMs, endMs, cpuMs;
     WorkerMessage ToWire() const
     {
-        return Wire(finished ? kWritten : kSegmentsWritten, frame, 0, 0, end, startMs, endMs);
+        return WithCpu(Wire(finished ? kWritten : kSegmentsWritten, frame, 0, 0, end, startMs, endMs), cpuMs);
     }
     static SegmentsWrittenReport From(const WorkerMessage& m)
     {
-        return {m.kind == kWritten, m.frame, m.value, m.t0, m.t1};
+        return {m.kind == kWritten, m.frame, m.value, m.t0, m.t1, m.cpuMs};
     }
 };
 

@@ -21,7 +21,7 @@ struct Wire {
     uint32_t kind;
     int32_t frame, band, slot, value;
     uint32_t textSize;
-    double t0, t1;
+    double t0, t1, cpuMs;
 };
 
 // Longer texts are cut: a message is a path or a sentence.
@@ -30,7 +30,7 @@ constexpr size_t kMaxText = 16384;
 std::string Encode(const WorkerMessage& m)
 {
     const size_t size = std::min(m.text.size(), kMaxText);
-    const Wire w{m.kind, m.frame, m.band, m.slot, m.value, uint32_t(size), m.t0, m.t1};
+    const Wire w{m.kind, m.frame, m.band, m.slot, m.value, uint32_t(size), m.t0, m.t1, m.cpuMs};
     std::string bytes(sizeof w + size, '\0');
     std::memcpy(bytes.data(), &w, sizeof w);
     std::memcpy(bytes.data() + sizeof w, m.text.data(), size);
@@ -91,7 +91,7 @@ bool WorkerChannel::Receive(WorkerMessage& message)
     Wire w{};
     if (!ReadAll(m_commandFd, &w, sizeof w) || w.textSize > kMaxText)
         return false;
-    message = WorkerMessage{w.kind, w.frame, w.band, w.slot, w.value, w.t0, w.t1, std::string(w.textSize, '\0')};
+    message = WorkerMessage{w.kind, w.frame, w.band, w.slot, w.value, w.t0, w.t1, w.cpuMs, std::string(w.textSize, '\0')};
     return ReadAll(m_commandFd, message.text.data(), w.textSize);
 }
 
@@ -234,7 +234,7 @@ bool WorkerPool::TakeMessage(Worker& w, WorkerMessage& message)
     std::memcpy(&h, w.pending.data(), sizeof h);
     if (w.pending.size() < sizeof h + h.textSize)
         return false;
-    message = WorkerMessage{h.kind, h.frame, h.band, h.slot, h.value, h.t0, h.t1,
+    message = WorkerMessage{h.kind, h.frame, h.band, h.slot, h.value, h.t0, h.t1, h.cpuMs,
                             w.pending.substr(sizeof h, h.textSize)};
     w.pending.erase(0, sizeof h + h.textSize);
     return true;

@@ -18,6 +18,7 @@ struct WorkerMessage {
     uint32_t kind = 0;
     int32_t frame = 0, band = 0, slot = 0, value = 0;
     double t0 = 0, t1 = 0;
+    double cpuMs = 0;  // processor time of the work reported
     std::string text;
 };
 

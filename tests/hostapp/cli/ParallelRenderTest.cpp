@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -377,3 +378,112 @@ TEST(CliJobs, OneBarSumsTheProgressOfAllWorkers)
 }
 
 }  // namespace
+
+// Each --png-level is its own stream: one process and several write the same
+// bytes at every level, the levels different bytes of the same pixels.
+TEST(CliJobs, EveryPngLevelWritesTheSameBytesInWorkers)
+{
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {"16-bit frames of many segments",
+         {"--width", "75", "--height", "333", "--depth", "16", "--frames", "0-1", "--param", "time=0@0,90@1"},
+         "tall_%d.png"},
+        {"8-bit turbulence in bands", {"--width", "310", "--height", "130", "--set", "fractal-type=turbulence"},
+         "one_%d.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> bytesOfLevel;
+        std::map<std::string, std::vector<uint16_t>> pixelsOfLevel;
+        for (const char* level : {"fast", "default", "small"}) {
+            SCOPED_TRACE(level);
+            for (const char* jobs : {"1", "3"}) {
+                fs::create_directories(dir / level / jobs);
+                std::vector<std::string> args = c.args;
+                args.insert(args.end(), {"--png-level", level, "--jobs", jobs, "--out", (dir / level / jobs / c.out).string()});
+                const ProgramResult run = Render(args);
+                ASSERT_EQ(run.status, 0) << run.err;
+            }
+            char name[64];
+            std::snprintf(name, sizeof name, c.out.c_str(), 0);
+            const std::string one = ReadFile(dir / level / "1" / name);
+            EXPECT_EQ(one, ReadFile(dir / level / "3" / name));
+            pixelsOfLevel[level] = ReadPng(dir / level / "1" / name).rgba;
+            bytesOfLevel[level] = one;
+        }
+        EXPECT_TRUE(pixelsOfLevel["fast"] == pixelsOfLevel["default"]);
+        EXPECT_TRUE(pixelsOfLevel["small"] == pixelsOfLevel["default"]);
+        EXPECT_NE(bytesOfLevel["fast"], bytesOfLevel["default"]);
+        EXPECT_NE(bytesOfLevel["default"], bytesOfLevel["small"]);
+        EXPECT_LT(bytesOfLevel["small"].size(), bytesOfLevel["fast"].size());
+    }
+}
+
+// The last --stats line adds up the render: frames, the pixels the plug-in
+// drew, processor times, and the render time per pixel and octave.
+TEST(CliStats, TheTotalLineAddsUpTheRender)
+{
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int frames;
+        double pixelsPerFrame;
+        int octaves;
+        bool oneProcess;
+    } cases[] = {
+        {"three frames in one process",
+         {"--jobs", "1", "--width", "90", "--height", "60", "--frames", "0-2", "--set", "complexity=2.5"}, 3, 90 * 60, 3,
+         true},
+        {"a rectangle in workers",
+         {"--jobs", "3", "--width", "120", "--height", "163", "--rect", "-5,13,101,150", "--frames", "1-2", "--set",
+          "complexity=7"},
+         2, 101 * 137, 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--stats", "--out", (dir / "f_%d.png").string()});
+        const ProgramResult run = Render(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_FALSE(lines.empty());
+        int frames = -1, used = 0;
+        unsigned long long pixels = 0;
+        double render = -1, encode = -1, wall = -1, perOctave = -1;
+        ASSERT_EQ(std::sscanf(lines.back().c_str(),
+                              "summary: frames %d pixels %llu render-cpu-ms: %lf encode-cpu-ms: %lf wall-ms: %lf "
+                              "ns-per-pixel-octave: %lf%n",
+                              &frames, &pixels, &render, &encode, &wall, &perOctave, &used),
+                  6)
+            << lines.back();
+        EXPECT_EQ(size_t(used), lines.back().size());
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(double(pixels), c.pixelsPerFrame * c.frames);
+        EXPECT_GT(render, 0);
+        EXPECT_GT(encode, 0);
+        // The milliseconds are printed to a tenth, the figure to a hundredth.
+        const double expected = render * 1e6 / (double(pixels) * c.octaves);
+        EXPECT_NEAR(perOctave, expected, 0.005 + 0.05 * 1e6 / (double(pixels) * c.octaves));
+        // Per frame, the times of the frame lines; a process's processor time
+        // never runs ahead of the clock.
+        double renderWall = 0, encodeWall = 0;
+        for (const std::string& line : lines) {
+            double r = 0, e = 0;
+            int f = 0, w = 0, h = 0;
+            if (std::sscanf(line.c_str(), "frame %d %dx%d render-ms: %lf encode-ms: %lf", &f, &w, &h, &r, &e) == 5) {
+                renderWall += r;
+                encodeWall += e;
+            }
+        }
+        EXPECT_LE(render, renderWall + 0.1 * c.frames);
+        EXPECT_LE(encode, encodeWall + 0.1 * c.frames);
+        if (c.oneProcess) {
+            EXPECT_GE(wall, renderWall + encodeWall - 0.1 * c.frames);
+        }
+    }
+}

@@ -237,6 +237,73 @@ TEST(PngWriter, EveryFilterIsChosenSomewhereAndDecodes)
     }
 }
 
+// The filters as the format defines them, byte by byte, for the row at y of
+// samples (big-endian bytes of RGBA rows; the row above the first is zeros).
+std::vector<std::vector<uint8_t>> FilteredForms(const std::vector<uint8_t>& bytes, size_t rowBytes, size_t bpp,
+                                                size_t y)
+{
+    // The byte above or beside, or zero past the edge.
+    auto at = [&](size_t row, size_t i, bool left) -> int {
+        if (left && i < bpp)
+            return 0;
+        return bytes[row * rowBytes + i - (left ? bpp : 0)];
+    };
+    std::vector<std::vector<uint8_t>> forms(5, std::vector<uint8_t>(rowBytes));
+    for (size_t i = 0; i < rowBytes; ++i) {
+        const int x = bytes[y * rowBytes + i];
+        const int a = at(y, i, true);
+        const int b = y == 0 ? 0 : at(y - 1, i, false);
+        const int c = y == 0 ? 0 : at(y - 1, i, true);
+        const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        forms[0][i] = uint8_t(x);
+        forms[1][i] = uint8_t(x - a);
+        forms[2][i] = uint8_t(x - b);
+        forms[3][i] = uint8_t(x - (a + b) / 2);
+        forms[4][i] = uint8_t(x - paeth);
+    }
+    return forms;
+}
+
+TEST(PngWriter, EachRowHasItsLightestFilter)
+{
+    ScratchDir dir;
+    struct Case {
+        int width, height, depth;
+    } cases[] = {{1, 5, 8}, {4, 40, 8}, {61, 70, 8}, {61, 70, 16}, {300, 9, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.depth);
+        Offscreen image;
+        ASSERT_TRUE(image.Allocate(c.width, c.height, c.depth == 16 ? 64 : 32, 72, nullptr));
+        Fill(image, uint32_t(c.width));
+        const PngLayout layout(c.width, c.height, c.depth);
+        const std::string file = Written(image, c.depth, dir);
+        std::vector<uint8_t> raw;
+        ASSERT_EQ(Inflate(file, layout, raw), Z_OK);
+        std::vector<uint8_t> bytes;
+        for (const uint16_t v : DecodeStrictly(file).samples) {
+            if (c.depth == 16)
+                bytes.push_back(uint8_t(v >> 8));
+            bytes.push_back(uint8_t(v));
+        }
+        const size_t n = layout.RowBytes(), bpp = size_t(c.depth / 2);
+        for (size_t y = 0; y < size_t(c.height); ++y) {
+            const std::vector<std::vector<uint8_t>> forms = FilteredForms(bytes, n, bpp, y);
+            int lightest = 0;
+            unsigned long sums[5] = {};
+            for (int f = 0; f < 5; ++f) {
+                for (const uint8_t v : forms[size_t(f)])
+                    sums[f] += v < 128 ? v : 256u - v;
+                if (sums[f] < sums[lightest])
+                    lightest = f;
+            }
+            const uint8_t* row = raw.data() + y * (n + 1);
+            ASSERT_EQ(int(row[0]), lightest) << "row " << y;
+            EXPECT_TRUE(std::equal(row + 1, row + 1 + n, forms[size_t(lightest)].begin())) << "row " << y;
+        }
+    }
+}
+
 TEST(PngWriter, DamageIsCaughtByTheChecksums)
 {
     ScratchDir dir;
