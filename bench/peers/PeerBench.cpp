@@ -1,8 +1,11 @@
 // Nanoseconds per pixel-octave of gradient fBm over one 1920x1080 frame on
 // one thread: stb_perlin's fbm, libnoise's Perlin, the renderer's one-point
 // sum, each path of our kernel, and whole renders through EntryPoint of the
-// built bundle (the DoFilter call alone, into a 32-bit host image). Each figure is the median frame of
-// --reps runs (the fastest in brackets).
+// built bundle (the DoFilter call alone): each fractal type, unrotated and
+// rotated by 30 degrees, cloud in perspective, all into a 32-bit host image
+// in copy mode; then every composite mode into 32- and 64-bit images, each
+// against 8-bit copy mode. Each figure is the median frame of --reps runs
+// (the fastest in brackets).
 //
 //   fn_peer_bench [--reps N] [--width W] [--height H] [--only TEXT]
 //
@@ -217,25 +220,40 @@ const epihost::PluginBundle& Bundle()
     return bundle;
 }
 
+// What a whole-frame render changes from the defaults.
+struct RENDER {
+    std::string name;
+    SInt32 type = FRACTALTYPE_CLOUD;
+    bool perspective = false;
+    double rotate = 0;
+    int bitsPerPixel = 32;
+    SInt32 composite = COMPOSITE_SRC_COPY;
+};
+
 // One whole frame as a host renders it: default settings but for the type,
-// the complexity and perspective (horizon just above the frame), at a time
-// between two lattice slices.
-double RenderFrame(const OPTIONS& o, int octaves, SInt32 type, bool perspective)
+// the complexity, rotation, perspective (horizon just above the frame), the
+// composite mode and the image depth, at a time between two lattice slices.
+double RenderFrame(const OPTIONS& o, int octaves, const RENDER& r)
 {
     epihost::HostSession session;
     session.Call(Bundle(), EPISEL_INIT_FIXED_PARAM);
     auto* settings = reinterpret_cast<FRACTAL_SETTINGS*>(session.Settings().Data());
     settings->dComplexity = double(octaves);
-    settings->nFractalType = type;
-    settings->nPerspective = perspective;
+    settings->nFractalType = r.type;
+    settings->nPerspective = r.perspective;
+    settings->dRotate = r.rotate;
+    settings->nComposite = r.composite;
     settings->dPersCenterX = o.width / 2;
     settings->dPersCenterY = -40;
     const double values[] = {37.0, 100, 0, 0, 0};
     for (int i = 0; i < 5; ++i) {
         session.SetParamValue(i, values[i]);
     }
-    epihost::Offscreen& image = session.CreateOffscreen(o.width, o.height, 32);
-    image.Fill({0, 0, 0, 255});
+    epihost::Offscreen& image = session.CreateOffscreen(o.width, o.height, r.bitsPerPixel);
+    // A mid-grey, opaque background, so that every mode has work on every
+    // pixel.
+    const uint16_t grey = r.bitsPerPixel == 64 ? 0x7777 : 0x77, full = r.bitsPerPixel == 64 ? 0xFFFF : 0xFF;
+    image.Fill({grey, grey, grey, full});
     EPIRECORD& record = session.Record();
     record.hDstOffscreen = image.Obj();
     record.rcRender = {0, 0, o.width, o.height};
@@ -296,19 +314,43 @@ int main(int argc, char** argv)
         const double stb = report("stb_perlin_fbm_noise3", [&] { return StbFrame(o, octaves); });
         const double libnoise = report("libnoise Perlin", [&] { return LibnoiseFrame(o, octaves); });
         const double peer = stb > 0.0 && libnoise > 0.0 ? std::min(stb, libnoise) : std::max(stb, libnoise);
-        struct RENDER {
+        std::vector<RENDER> renders;
+        const struct {
             const char* name;
             SInt32 type;
-            bool perspective;
-        };
-        for (const RENDER& r : {RENDER{"render cloud", FRACTALTYPE_CLOUD, false},
-                                RENDER{"render ring", FRACTALTYPE_RING, false},
-                                RENDER{"render cloud, perspective", FRACTALTYPE_CLOUD, true}}) {
-            const double ours =
-                report(std::string(r.name) + " (EntryPoint)", [&] { return RenderFrame(o, octaves, r.type, r.perspective); });
+        } types[] = {{"cloud", FRACTALTYPE_CLOUD},
+                     {"turbulence", FRACTALTYPE_TURBULENCE},
+                     {"ring", FRACTALTYPE_RING},
+                     {"annual ring", FRACTALTYPE_ANNUAL_RING}};
+        for (const auto& t : types) {
+            renders.push_back({std::string("render ") + t.name, t.type});
+            renders.push_back({std::string("render ") + t.name + ", rotated 30", t.type, false, 30.0});
+        }
+        renders.push_back({"render cloud, perspective", FRACTALTYPE_CLOUD, true});
+        for (const RENDER& r : renders) {
+            const double ours = report(r.name + " (EntryPoint)", [&] { return RenderFrame(o, octaves, r); });
             if (peer > 0.0 && ours > 0.0) {
-                std::printf("%-8d %-44s %12s %12.2fx\n", octaves, ("fastest peer / " + std::string(r.name)).c_str(), "",
-                            peer / ours);
+                std::printf("%-8d %-44s %12s %12.2fx\n", octaves, ("fastest peer / " + r.name).c_str(), "", peer / ours);
+            }
+        }
+        // The pixel output: every composite mode at both depths against 8-bit
+        // copy mode (the cloud render again, on its own line).
+        const double copy8 = report("output copy 8-bit", [&] { return RenderFrame(o, octaves, RENDER{"copy"}); });
+        static const char* const kModes[] = {"copy",    "overwrite", "alpha",   "brightness",     "saturation", "add pin",
+                                             "add max", "add min",   "sub pin", "absolute value", "multiply",   "screen"};
+        for (int bits : {32, 64}) {
+            for (SInt32 mode = COMPOSITE_SRC_COPY; mode <= COMPOSITE_SCREEN; ++mode) {
+                if (bits == 32 && mode == COMPOSITE_SRC_COPY) {
+                    continue;
+                }
+                RENDER r;
+                r.bitsPerPixel = bits;
+                r.composite = mode;
+                const std::string name = std::string("output ") + kModes[mode - 1] + (bits == 64 ? " 16-bit" : " 8-bit");
+                const double ns = report(name, [&] { return RenderFrame(o, octaves, r); });
+                if (copy8 > 0.0 && ns > 0.0) {
+                    std::printf("%-8d %-44s %12s %12.2fx\n", octaves, (name + " / copy 8-bit").c_str(), "", ns / copy8);
+                }
             }
         }
         for (EShape shape : {EShape::kPlain, EShape::kRotated, EShape::kPerspective}) {

@@ -163,12 +163,62 @@ void CompositeRun(unsigned char* row, const SInt32* xs, const float* v, size_t n
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Copy mode four pixels at a time where they lie side by side: each pixel's
-// four channels are the lanes of one vector, with the same multiplications,
-// addition and truncation per channel as Composite; alpha keeps its bits.
-template <typename T>
-__attribute__((target("avx2"))) void CopyRunAvx2(unsigned char* row, const SInt32* xs, const float* v, size_t n,
-                                                  const OUTPUT_COLOUR& c)
+// A mode's arithmetic on the four channels of one pixel as the lanes of a
+// vector, in doubles that hold the same integers and products as the scalar
+// SInt32 and double arithmetic of Composite: C the colour, c0 the pixel,
+// m and k the pixel's strength and its complement, o the opacity. Integer
+// truncations are rounds toward zero; the unsigned products and quotients
+// of multiplication and screen stay below 2^32, so their doubles are exact
+// and a quotient's truncation is the integer quotient. The alpha lane's
+// result is chosen by the caller.
+#define FN_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+FN_AVX2_INLINE __m256d Truncated(__m256d x) { return _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+
+// x * m + c0 * k, the blend of Composite.
+FN_AVX2_INLINE __m256d Blended(__m256d x, __m256d c0, __m256d m, __m256d k)
+{
+    return _mm256_add_pd(_mm256_mul_pd(x, m), _mm256_mul_pd(c0, k));
+}
+
+template <SInt32 kMode>
+FN_AVX2_INLINE __m256d ModeLanes(__m256d C, __m256d c0, __m256d m, __m256d k, __m256d o, __m256d M)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    if constexpr (kMode == COMPOSITE_SRC_COPY) {
+        return Blended(C, c0, m, k);
+    } else if constexpr (kMode == COMPOSITE_OVERWRITE) {
+        return C;
+    } else if constexpr (kMode == COMPOSITE_ALPHA) {
+        return c0;
+    } else if constexpr (kMode == COMPOSITE_BRIGHTNESS) {
+        const __m256d d = Truncated(_mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(m, m), o), M));
+        return _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(c0, d), zero), M);
+    } else if constexpr (kMode == COMPOSITE_ADD_PIN) {
+        return _mm256_min_pd(_mm256_add_pd(c0, Truncated(_mm256_mul_pd(C, m))), M);
+    } else if constexpr (kMode == COMPOSITE_ADD_MAX) {
+        return _mm256_blendv_pd(c0, Blended(C, c0, m, k), _mm256_cmp_pd(C, c0, _CMP_GT_OQ));
+    } else if constexpr (kMode == COMPOSITE_ADD_MIN) {
+        return _mm256_blendv_pd(c0, Blended(C, c0, m, k), _mm256_cmp_pd(C, c0, _CMP_LT_OQ));
+    } else if constexpr (kMode == COMPOSITE_SUB_PIN) {
+        return _mm256_max_pd(_mm256_sub_pd(c0, Truncated(_mm256_mul_pd(C, m))), zero);
+    } else if constexpr (kMode == COMPOSITE_ABSOLUTE_VALUE) {
+        return Blended(_mm256_max_pd(_mm256_sub_pd(C, c0), _mm256_sub_pd(c0, C)), c0, m, k);
+    } else if constexpr (kMode == COMPOSITE_MULTIPLICATION) {
+        return Blended(Truncated(_mm256_div_pd(_mm256_mul_pd(C, c0), M)), c0, m, k);
+    } else {
+        static_assert(kMode == COMPOSITE_SCREEN);
+        const __m256d product = _mm256_mul_pd(_mm256_sub_pd(M, C), _mm256_sub_pd(M, c0));
+        return Blended(_mm256_sub_pd(M, Truncated(_mm256_div_pd(product, M))), c0, m, k);
+    }
+}
+
+// A run in one mode four pixels at a time where they lie side by side: each
+// pixel's four channels are the lanes of one vector. Alpha keeps its bits
+// but in overwrite mode (the strength at full scale) and alpha mode.
+template <typename T, SInt32 kMode>
+__attribute__((target("avx2"))) void CompositeRunAvx2(unsigned char* row, const SInt32* xs, const float* v, size_t n,
+                                                      const OUTPUT_COLOUR& c)
 {
     constexpr ptrdiff_t kBytesPerPixel = 4 * ptrdiff_t(sizeof(T));
     const double o = !(c.o >= 0.0) ? 0.0 : (c.o > 1.0 ? 1.0 : c.o);
@@ -177,30 +227,30 @@ __attribute__((target("avx2"))) void CopyRunAvx2(unsigned char* row, const SInt3
     lanes[c.ig] = double(c.G);
     lanes[c.ib] = double(c.B);
     const __m256d colour = _mm256_loadu_pd(lanes);
-    // All ones in the alpha lane: that lane takes the pixel's own value.
+    // All ones in the alpha lane: that lane takes the alpha result.
     int64_t keep[4] = {0, 0, 0, 0};
     keep[c.ia] = -1;
-    const __m256d alpha = _mm256_castsi256_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep)));
+    const __m256d alphaLane = _mm256_castsi256_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep)));
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     const __m256d vo = _mm256_set1_pd(o), vone = _mm256_set1_pd(1.0);
+    const __m256d M = _mm256_set1_pd(double(CHANNEL<T>::kFull));
     const SInt32 colourRGB[3] = {c.R, c.G, c.B};
     const SInt32 index[3] = {c.ir, c.ig, c.ib};
     size_t i = 0;
     while (i < n) {
         if (i + 4 > n || xs[i + 3] != xs[i] + 3) {
-            Composite<T>(COMPOSITE_SRC_COPY, row + ptrdiff_t(xs[i]) * kBytesPerPixel, v[i], c.o, colourRGB, index,
-                         c.ia);
+            Composite<T>(kMode, row + ptrdiff_t(xs[i]) * kBytesPerPixel, v[i], c.o, colourRGB, index, c.ia);
             ++i;
             continue;
         }
         __m128 f = _mm_loadu_ps(v + i);
         f = _mm_and_ps(f, _mm_cmpge_ps(f, zero));
         f = _mm_min_ps(f, one);
-        const __m256d m = _mm256_mul_pd(_mm256_cvtps_pd(f), vo);
-        const __m256d k = _mm256_sub_pd(vone, m);
+        const __m256d m4 = _mm256_mul_pd(_mm256_cvtps_pd(f), vo);
+        const __m256d k4 = _mm256_sub_pd(vone, m4);
         alignas(32) double ms[4], ks[4];
-        _mm256_store_pd(ms, m);
-        _mm256_store_pd(ks, k);
+        _mm256_store_pd(ms, m4);
+        _mm256_store_pd(ks, k4);
         unsigned char* pixel = row + ptrdiff_t(xs[i]) * kBytesPerPixel;
         for (int j = 0; j < 4; ++j, pixel += kBytesPerPixel) {
             __m128i raw;
@@ -209,9 +259,14 @@ __attribute__((target("avx2"))) void CopyRunAvx2(unsigned char* row, const SInt3
             else
                 raw = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel)));
             const __m256d c0 = _mm256_cvtepi32_pd(raw);
-            const __m256d b = _mm256_add_pd(_mm256_mul_pd(colour, _mm256_set1_pd(ms[j])),
-                                            _mm256_mul_pd(c0, _mm256_set1_pd(ks[j])));
-            const __m128i out = _mm256_cvttpd_epi32(_mm256_blendv_pd(b, c0, alpha));
+            const __m256d m = _mm256_set1_pd(ms[j]), k = _mm256_set1_pd(ks[j]);
+            const __m256d rgb = ModeLanes<kMode>(colour, c0, m, k, vo, M);
+            __m256d alpha = c0;
+            if constexpr (kMode == COMPOSITE_OVERWRITE)
+                alpha = _mm256_mul_pd(m, M);
+            else if constexpr (kMode == COMPOSITE_ALPHA)
+                alpha = _mm256_mul_pd(_mm256_add_pd(m, _mm256_sub_pd(vone, vo)), c0);
+            const __m128i out = _mm256_cvttpd_epi32(_mm256_blendv_pd(rgb, alpha, alphaLane));
             if constexpr (sizeof(T) == 1) {
                 const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(out, out), out);
                 Store<uint32_t>(pixel, 0, SInt32(_mm_cvtsi128_si32(bytes)));
@@ -223,16 +278,33 @@ __attribute__((target("avx2"))) void CopyRunAvx2(unsigned char* row, const SInt3
     }
 }
 
-template <typename T>
-void CopyRun(unsigned char* row, const SInt32* xs, const float* v, size_t n, const OUTPUT_COLOUR& c)
+// The vector run where the processor has AVX2 and the four channels have
+// distinct indices: channels sharing one are written one after another, each
+// reading the last, which lanes cannot do. Saturation goes through HSV and
+// stays one pixel at a time.
+template <typename T, SInt32 kMode>
+void VectorRun(unsigned char* row, const SInt32* xs, const float* v, size_t n, const OUTPUT_COLOUR& c)
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    // Channels sharing an index are written one after another, each reading
-    // the last; only four distinct ones fit the lanes.
     const bool distinct = ((1 << c.ia) | (1 << c.ir) | (1 << c.ig) | (1 << c.ib)) == 15;
     if (avx2 && distinct)
-        return CopyRunAvx2<T>(row, xs, v, n, c);
-    CompositeRun<T, COMPOSITE_SRC_COPY>(row, xs, v, n, c);
+        return CompositeRunAvx2<T, kMode>(row, xs, v, n, c);
+    CompositeRun<T, kMode>(row, xs, v, n, c);
+}
+
+template <typename T, SInt32 kMode>
+constexpr OutputRunFunc RunOf()
+{
+    if constexpr (kMode == COMPOSITE_SATURATION)
+        return &CompositeRun<T, kMode>;
+    else
+        return &VectorRun<T, kMode>;
+}
+#else
+template <typename T, SInt32 kMode>
+constexpr OutputRunFunc RunOf()
+{
+    return &CompositeRun<T, kMode>;
 }
 #endif
 
@@ -242,11 +314,7 @@ template <typename T, SInt32... kModes>
 OutputRunFunc RunFor(SInt32 mode, std::integer_sequence<SInt32, kModes...>)
 {
     OutputRunFunc run = &LeaveRun;
-    ((mode == kModes + 1 ? (run = &CompositeRun<T, kModes + 1>, 0) : 0), ...);
-#if defined(__x86_64__) || defined(__i386__)
-    if (mode == COMPOSITE_SRC_COPY)
-        run = &CopyRun<T>;
-#endif
+    ((mode == kModes + 1 ? (run = RunOf<T, kModes + 1>(), 0) : 0), ...);
     return run;
 }
 
