@@ -8,9 +8,9 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <thread>
 
+#include "ParamLine.h"
 #include "PngFile.h"
 #include "RunProgram.h"
 #include "VirtualScreen.h"
@@ -40,11 +40,8 @@ Box BoxOf(const json& control)
 
 double ContrastIn(const std::filesystem::path& settings)
 {
-    const std::string text = ReadFile(settings);
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex(R"(\nparam\s+contrast\s+(-?[0-9.]+))")))
-        return -1;
-    return std::stod(m[1]);
+    const std::string value = ParamValue(ReadFile(settings), "contrast");
+    return value.empty() ? -1 : std::stod(value);
 }
 
 class DesktopEdit : public ::testing::Test {
@@ -205,7 +202,7 @@ TEST_F(DesktopEdit, TextCopiedFromOneFieldPastesIntoAnother)
     const Box ok = HostButton(layout, "OK");
     Click(window, ok.H(), ok.V());
     Finished(*program);
-    EXPECT_NE(ReadFile(out).find("\nparam  brightness    87\n"), std::string::npos) << ReadFile(out);
+    EXPECT_EQ(ParamValue(ReadFile(out), "brightness"), "87") << ReadFile(out);
 }
 
 TEST_F(DesktopEdit, AScriptCanPlayInARealWindow)
@@ -302,16 +299,17 @@ TEST_F(DesktopEdit, HoldingAnArrowRepeatsAtWallClockSpeed)
     StartScreen(96);
     const json layout = Layout();
     // One step of the contrast arrows, from a single headless click.
-    // Deferred, so that OK writes the field the arrows stepped.
+    // The preview off: the repeat's own timing, not a render's, is looked at
+    // (a sanitizer build renders slowly enough to stretch it).
     const ProgramResult one =
-        Headless("one", "click 105 up\nok\n", {"--deferred", "--out", (m_dir / "one.txt").string()});
+        Headless("one", "click 105 up\nok\n", {"--preview", "off", "--out", (m_dir / "one.txt").string()});
     ASSERT_EQ(one.status, 0) << one.err;
     const double step = ContrastIn(m_dir / "one.txt") - 100;
     ASSERT_GT(step, 0);
 
     const std::filesystem::path out = m_dir / "out.txt";
     std::string window;
-    auto program = OpenWindow({"--deferred", "--out", out.string()}, &window);
+    auto program = OpenWindow({"--preview", "off", "--out", out.string()}, &window);
     ASSERT_FALSE(window.empty()) << program->Stderr();
     const Box arrows = Control(layout, kContrastArrows);
     const int upV = arrows.top + (arrows.bottom - arrows.top) / 4;

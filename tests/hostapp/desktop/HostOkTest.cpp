@@ -2,8 +2,7 @@
 // typed or stepped and whether or not the user left the field first.
 #include <gtest/gtest.h>
 
-#include <regex>
-
+#include "ParamLine.h"
 #include "RunProgram.h"
 
 namespace {
@@ -34,10 +33,7 @@ TEST(HostOk, WhatAFieldHoldsWhenOkIsPressedIsKept)
         const ProgramResult r = RunEpihost(args);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "ok\n" + (dir / "out.txt").string() + "\n");
-        std::smatch m;
-        const std::string text = ReadFile(dir / "out.txt");
-        ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(\nparam\s+contrast\s+(\S+)\n)"))) << text;
-        EXPECT_EQ(m[1], c.contrast);
+        EXPECT_EQ(ParamValue(ReadFile(dir / "out.txt"), "contrast"), c.contrast) << ReadFile(dir / "out.txt");
     }
 }
 
