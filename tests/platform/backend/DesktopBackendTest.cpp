@@ -195,6 +195,36 @@ TEST_F(DesktopBackendTest, TheCloseBoxAsksTheWindowToClose)
     RemoveEventHandler(handler);
 }
 
+TEST_F(DesktopBackendTest, EachCursorShowsAsADesktopCursorOfItsOwn)
+{
+    SDL_Cursor* before = SDL_GetCursor();
+    ASSERT_EQ(noErr, SetThemeCursor(kThemeIBeamCursor));
+    SDL_Cursor* iBeam = SDL_GetCursor();
+    EXPECT_NE(iBeam, before);
+    // A pixmap cursor of our own, 16x16 with its hot spot in the middle.
+    GWorldPtr world = nullptr;
+    const Rect bounds = {0, 0, 16, 16};
+    ASSERT_EQ(noErr, NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0));
+    CGrafPtr saved = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&saved, &device);
+    SetGWorld(world, nullptr);
+    const RGBColor red = {0xFFFF, 0, 0};
+    RGBForeColor(&red);
+    PaintRect(&bounds);
+    SetGWorld(saved, device);
+    ASSERT_EQ(noErr, QDRegisterNamedPixMapCursor(GetGWorldPixMap(world), nullptr, Point{7, 7}, "DesktopTestDot"));
+    DisposeGWorld(world);
+    ASSERT_EQ(noErr, QDSetNamedPixMapCursor("DesktopTestDot"));
+    SDL_Cursor* dot = SDL_GetCursor();
+    EXPECT_NE(dot, iBeam);
+    EXPECT_NE(dot, before);
+    // Back to a theme cursor: the same desktop cursor as the first time.
+    ASSERT_EQ(noErr, SetThemeCursor(kThemeIBeamCursor));
+    EXPECT_EQ(SDL_GetCursor(), iBeam);
+    QDUnregisterNamedPixMapCursor("DesktopTestDot");
+}
+
 TEST_F(DesktopBackendTest, WaitingForNothingTakesTheTimeOnTheWallClock)
 {
     const EventTime start = m_backend->Now();
