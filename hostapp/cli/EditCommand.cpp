@@ -73,13 +73,10 @@ void CheckParamRange(const PluginHost& host, int index, double value, const std:
                                        " is out of range " + NumberText(d.min) + ".." + NumberText(d.max));
 }
 
-}  // namespace
-
-int RunEdit(const EditOptions& o)
+// A script runs headless unless the desktop is asked for; a person needs the
+// desktop. Null: headless.
+PlatformBackend* ChooseBackend(const EditOptions& o)
 {
-    // Everything that can be checked is checked before the plug-in loads.
-    // A script runs headless unless the desktop is asked for; a person needs
-    // the desktop.
     PlatformBackend* desktop = nullptr;
     std::string noDesktop;
     if (o.backend == "desktop") {
@@ -96,6 +93,53 @@ int RunEdit(const EditOptions& o)
                                            "); --script runs the dialog headless, taking the user's actions from "
                                            "the file");
     }
+    return desktop;
+}
+
+// Checks the script's host updates against the plug-in's ranges and loads
+// the pictures it hands over as composite images, each once.
+CompositeImages ScriptImages(PluginHost& host, const Script& script)
+{
+    CompositeImages images;
+    for (const ScriptAction& a : script.actions) {
+        const std::string at = script.source + ":" + std::to_string(a.line) + ": ";
+        if (a.verb == ScriptVerb::HostUpdate)
+            for (const HostAssignment& h : a.updates)
+                if (h.animatable)
+                    CheckParamRange(host, h.index, h.number, at + "host update ");
+        if (a.verb == ScriptVerb::HostComposite && !a.path.empty() && !images.count(a.path)) {
+            PngImage png;
+            try {
+                png = ReadImageFile(a.path);
+            } catch (const std::exception& e) {
+                throw CliError(kExitInput, at + e.what());
+            }
+            Offscreen& image = host.Session().CreateOffscreen(png.width, png.height, 32);
+            LoadIntoOffscreen(png, image);
+            images[a.path] = &image;
+        }
+    }
+    return images;
+}
+
+// The composite image: the checkerboard without --background, else its
+// picture or colour.
+void FillComposite(Offscreen& composite, const std::optional<Background>& background)
+{
+    if (!background)
+        FillCheckerboard(composite);
+    else if (background->picture)
+        LoadIntoOffscreen(*background->picture, composite);
+    else
+        composite.Fill(*background->fill);
+}
+
+}  // namespace
+
+int RunEdit(const EditOptions& o)
+{
+    // Everything that can be checked is checked before the plug-in loads.
+    PlatformBackend* desktop = ChooseBackend(o);
     std::optional<Script> script;
     if (!o.script.empty()) {
         try {
@@ -130,35 +174,9 @@ int RunEdit(const EditOptions& o)
     s.ShowPreview() = o.preview == "off" ? 0 : 1;
 
     // The script's values and pictures, still before the dialog opens.
-    CompositeImages images;
-    if (script) {
-        for (const ScriptAction& a : script->actions) {
-            const std::string at = script->source + ":" + std::to_string(a.line) + ": ";
-            if (a.verb == ScriptVerb::HostUpdate)
-                for (const HostAssignment& h : a.updates)
-                    if (h.animatable)
-                        CheckParamRange(host, h.index, h.number, at + "host update ");
-            if (a.verb == ScriptVerb::HostComposite && !a.path.empty() && !images.count(a.path)) {
-                PngImage png;
-                try {
-                    png = ReadImageFile(a.path);
-                } catch (const std::exception& e) {
-                    throw CliError(kExitInput, at + e.what());
-                }
-                Offscreen& image = s.CreateOffscreen(png.width, png.height, 32);
-                LoadIntoOffscreen(png, image);
-                images[a.path] = &image;
-            }
-        }
-    }
-
+    const CompositeImages images = script ? ScriptImages(host, *script) : CompositeImages{};
     Offscreen& composite = s.CreateOffscreen(width, height, 32);
-    if (!background)
-        FillCheckerboard(composite);
-    else if (background->picture)
-        LoadIntoOffscreen(*background->picture, composite);
-    else
-        composite.Fill(*background->fill);
+    FillComposite(composite, background);
 
     std::unique_ptr<EditLog> log;
     if (!o.log.empty())
