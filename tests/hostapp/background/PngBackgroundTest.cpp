@@ -3,12 +3,8 @@
 // file is refused from its header when it declares a size over the limit or
 // more pixels than its bytes can hold, and a large background costs its
 // image and no decode buffer beside it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -136,31 +132,15 @@ std::string Crafted(uint32_t width, uint32_t height, int depth, int colour)
     return file;
 }
 
-// Runs epihost with stdout and stderr to files in `dir`; the peak resident
-// memory of that one process, in KiB.
+// The peak resident memory of one epihost run, in KiB.
 long PeakMemoryKb(const std::vector<std::string>& args, const fs::path& dir, int* status)
 {
     std::vector<std::string> all = {EPIHOST_EXE};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error("cannot start epihost");
-    struct rusage usage {};
-    int raw = 0;
-    if (wait4(pid, &raw, 0, &usage) != pid)
-        throw std::runtime_error("cannot wait for epihost");
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    return usage.ru_maxrss;
+    WriteFile(dir / "stdout.txt", "");
+    long peakKb = 0;
+    *status = RunProgramToFiles(all, dir / "stdout.txt", dir / "stderr.txt", &peakKb);
+    return peakKb;
 }
 
 class PngBackground : public ::testing::Test {

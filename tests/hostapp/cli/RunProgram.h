@@ -36,6 +36,16 @@ private:
     std::string m_err;
 };
 
+// Runs a program with its standard output on `out` (an existing file or
+// device, opened for writing) and its standard error into the file `err`;
+// the exit status (128 + signal when killed) and, when asked, the peak
+// resident memory of that one process in KiB.
+int RunProgramToFiles(const std::vector<std::string>& args, const std::filesystem::path& out,
+                      const std::filesystem::path& err, long* peakKb = nullptr);
+
+// The processes the one given has started and that still run.
+std::vector<pid_t> ChildProcesses(pid_t pid);
+
 // A fresh directory under the test temp dir, removed at the end.
 class ScratchDir {
 public:

@@ -25,15 +25,6 @@ std::vector<std::string> Render(const std::vector<std::string>& args)
     return all;
 }
 
-std::vector<pid_t> Children(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    std::vector<pid_t> pids;
-    for (pid_t p; in >> p;)
-        pids.push_back(p);
-    return pids;
-}
-
 // Gone, or a zombie nobody reaps yet: either way it runs no more.
 bool Ended(pid_t pid)
 {
@@ -119,7 +110,7 @@ std::vector<pid_t> StartWriting(RunningProgram& p, const fs::path& dir)
     std::vector<pid_t> workers;
     for (int i = 0; i < 3000 && HiddenFiles(dir).empty(); ++i) {
         if (workers.size() < 4)
-            workers = Children(p.Pid());
+            workers = ChildProcesses(p.Pid());
         std::this_thread::sleep_for(5ms);
     }
     return workers;

@@ -1,11 +1,8 @@
 // Every command that prints to standard output fails with status 1 when
 // what it printed could not be written there, as on a full disk.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 
 #include "RunProgram.h"
 
@@ -13,26 +10,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs epihost with stdout on `out` and stderr into a file; the exit status.
 int RunWithStdout(const std::vector<std::string>& args, const fs::path& out, const fs::path& err)
 {
     std::vector<std::string> all = {EPIHOST_EXE};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int raw = 0;
-    if (spawned != 0 || waitpid(pid, &raw, 0) != pid)
-        return -1;
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return RunProgramToFiles(all, out, err);
 }
 
 TEST(StandardOutput, AWriteThatFailsIsAFailure)
