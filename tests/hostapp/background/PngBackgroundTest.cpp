@@ -21,6 +21,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define FN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FN_SANITIZED 1
+#endif
+#endif
+
+// The program under a data limit, except where the sanitizers' own mappings
+// would count against it.
+std::vector<std::string> Limited(long bytes, std::vector<std::string> args)
+{
+#ifndef FN_SANITIZED
+    args.insert(args.begin(), {"/usr/bin/prlimit", "--data=" + std::to_string(bytes)});
+#else
+    (void)bytes;
+#endif
+    return args;
+}
+
 struct Source {
     int width, height, colour, depth;
     bool interlaced;
@@ -217,8 +237,8 @@ TEST_F(PngBackground, ImpossibleSizesAreRefusedFromTheHeaderBeforeAnyPixelMemory
         // The program fails at once, as for any invalid input file, with a
         // data limit far below what the declared pixels would take.
         const auto start = std::chrono::steady_clock::now();
-        const ProgramResult r = RunProgram({"/usr/bin/prlimit", "--data=268435456", EPIHOST_EXE, "render", "--background",
-                                            path.string(), "--out", (m_dir / "out.png").string()});
+        const ProgramResult r = RunProgram(Limited(
+            256l << 20, {EPIHOST_EXE, "render", "--background", path.string(), "--out", (m_dir / "out.png").string()}));
         EXPECT_EQ(4, r.status) << r.err;
         EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
@@ -261,14 +281,6 @@ TEST_F(PngBackground, CutShortDataFailsAsInvalidInput)
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FN_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FN_SANITIZED 1
-#endif
-#endif
-
 TEST_F(PngBackground, ALargeBackgroundCostsItsImageAndNoDecodeBufferBesideIt)
 {
 #ifdef FN_SANITIZED
@@ -281,8 +293,8 @@ TEST_F(PngBackground, ALargeBackgroundCostsItsImageAndNoDecodeBufferBesideIt)
     ProgramResult r = RunEpihost({"render", "--width", "4096", "--height", "4096", "--rect", "0,0,1,1",
                                   "--background", "#336699", "--out", big.string()});
     ASSERT_EQ(0, r.status) << r.err;
-    r = RunProgram({"/usr/bin/prlimit", "--data=" + std::to_string(176 << 20), EPIHOST_EXE, "render", "--jobs", "1",
-                    "--background", big.string(), "--rect", "0,0,1,1", "--out", (m_dir / "out.png").string()});
+    r = RunProgram(Limited(176l << 20, {EPIHOST_EXE, "render", "--jobs", "1", "--background", big.string(), "--rect",
+                                        "0,0,1,1", "--out", (m_dir / "out.png").string()}));
     ASSERT_EQ(0, r.status) << r.err;
     const PngImage out = ReadPng(m_dir / "out.png");
     ASSERT_EQ(4096, out.width);
