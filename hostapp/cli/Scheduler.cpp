@@ -17,6 +17,9 @@ namespace {
 constexpr size_t kQueuedUnits = 2;
 // How long stopped workers get to remove their files before they are killed.
 constexpr double kStopGraceMs = 10000;
+// After a second Ctrl-C: long enough for a worker to report a file it has
+// just made, so that none is killed with a file nobody knows of.
+constexpr double kHurriedGraceMs = 1000;
 
 }  // namespace
 
@@ -59,8 +62,10 @@ void Scheduler::Run(WorkerPool& pool)
             m_interrupted = true;
             Stop();
         }
-        if (m_stopping && InterruptGuard::Count() > 1)
-            m_stopDeadline = 0;
+        if (m_stopping && InterruptGuard::Count() > 1 && !m_hurried) {
+            m_hurried = true;
+            m_stopDeadline = std::min(m_stopDeadline, NowMs() + kHurriedGraceMs);
+        }
         if (m_stopping && NowMs() > m_stopDeadline)
             for (int w = 0; w < pool.Count(); ++w)
                 pool.Signal(w, SIGKILL);

@@ -107,6 +107,7 @@ private:
     bool m_textSet = false;
 
     bool m_stopping = false, m_interrupted = false;
+    bool m_hurried = false;  // a second signal shortened the grace time
     double m_stopDeadline = 0;
     std::string m_error;
     int m_errorFrame = -1;
