@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "FractalNoiseSchema.h"
+#include "OptionChecks.h"
 
 namespace epihost::cli {
 
@@ -57,28 +58,6 @@ void AddSetOption(CLI::App* app, std::vector<std::string>& sets)
         ->allow_extra_args(false);
 }
 
-// Decimal only, as documented: from_chars reads no hexadecimal, no leading
-// blanks and no sign the way stod would.
-std::string PositiveNumberCheck(std::string& text)
-{
-    double v = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec == std::errc() && ptr == text.data() + text.size() && v > 0 && std::isfinite(v))
-        return {};
-    return "must be a decimal number greater than 0";
-}
-
-// CLI11 would also read 0x10 as 16, 010 as 8 and " 5" as 5.
-std::string DecimalCheck(std::string& text)
-{
-    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (digits && (text.size() == 1 || text[0] != '0'))
-        return {};
-    return "must be a decimal integer (no sign, blanks or leading zeros)";
-}
-
-const CLI::Validator kDecimal(DecimalCheck, "");
-
 }  // namespace
 
 InfoCommand::InfoCommand(CLI::App& app)
@@ -117,7 +96,7 @@ RenderCommand::RenderCommand(CLI::App& app)
     c->add_option("--frames", o.frames, "Frame N, or frames A to B inclusive (default: frame 0)")->type_name("A-B");
     c->add_option("--rect", o.rect, "Area to render, right and bottom exclusive (default: all)")->type_name("L,T,R,B");
     CLI::Option* scale = c->add_option("--scale", o.scale, "Reduced-size factor handed to the plug-in")
-                             ->check(CLI::Validator(PositiveNumberCheck, "S > 0"))
+                             ->check(kPositiveNumber)
                              ->type_name("S");
     c->add_option("--origin", o.origin, "Origin subtracted after scaling (needs --scale)")
         ->type_name("X,Y")

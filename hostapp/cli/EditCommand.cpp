@@ -14,6 +14,7 @@
 #include "ExitCodes.h"
 #include "FractalNoiseSchema.h"
 #include "ImageFormat.h"
+#include "OptionChecks.h"
 #include "PngFile.h"
 #include "SettingsSupport.h"
 #include "TempFile.h"
@@ -222,8 +223,12 @@ EditCommand::EditCommand(CLI::App& app)
                   "The composite image behind the preview: black, white, transparent, #RRGGBB, #RRGGBBAA or an "
                   "image file (.png, .exr, .tif) (default: a grey checkerboard)")
         ->type_name("BACKGROUND");
-    c->add_option("--width", o.width, "Width of the composite image")->check(CLI::Range(1, 32768))->capture_default_str();
+    c->add_option("--width", o.width, "Width of the composite image")
+        ->check(kDecimal)
+        ->check(CLI::Range(1, 32768))
+        ->capture_default_str();
     c->add_option("--height", o.height, "Height of the composite image")
+        ->check(kDecimal)
         ->check(CLI::Range(1, 32768))
         ->capture_default_str();
     c->add_option("--out", o.out,
@@ -235,6 +240,7 @@ EditCommand::EditCommand(CLI::App& app)
         ->check(CLI::IsMember({"on", "off"}))
         ->capture_default_str();
     c->add_option("--host-version", o.hostVersion, "Image interface version the host reports")
+        ->check(kDecimal)
         ->check(CLI::IsMember({183, 184}))
         ->capture_default_str();
     c->add_option("--script", o.script,

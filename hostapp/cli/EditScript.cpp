@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "FractalNoiseSchema.h"
+#include "MessageText.h"
 #include "TextLines.h"
 #include "platform/CFString.h"
 #include "platform/Events.h"
@@ -42,13 +43,10 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
+// A script's own words in a message: quoted, shortened, no control bytes.
 std::string Quoted(std::string_view text)
 {
-    // Built by appending: GCC 12 warns falsely about "'" + string.
-    std::string quoted = "'";
-    quoted.append(text);
-    quoted += '\'';
-    return quoted;
+    return QuotedText(text);
 }
 
 bool IsBlank(char c)
@@ -216,14 +214,14 @@ public:
 
     ScriptError Fail(const std::string& why) const
     {
-        return ScriptError(m_source + ":" + std::to_string(m_lineNo) + ": " + why, m_lineNo);
+        return ScriptError(PrintableText(m_source + ":" + std::to_string(m_lineNo) + ": " + why), m_lineNo);
     }
 
 private:
     void Count(size_t least, size_t most, const std::string& form) const
     {
         if (m_words.size() < least || m_words.size() > most)
-            throw Fail("expected '" + form + "', found '" + std::string(Trimmed()) + "'");
+            throw Fail("expected '" + form + "', found " + Quoted(Trimmed()));
     }
 
     std::string_view Trimmed() const
@@ -323,8 +321,7 @@ private:
                 throw Fail("host refuse: " + Quoted(m_words[2]) + " is not a number of requests, 0 or more");
             a.count = *n;
         } else {
-            throw Fail("expected 'host update', 'host composite' or 'host refuse', found '" + std::string(Trimmed()) +
-                       "'");
+            throw Fail("expected 'host update', 'host composite' or 'host refuse', found " + Quoted(Trimmed()));
         }
     }
 
@@ -441,12 +438,18 @@ Script ReadScriptFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw ScriptError("cannot open script " + path.string(), 0);
-    std::ostringstream text;
-    text << in.rdbuf();
+        throw ScriptError("cannot open script " + QuotedText(path.string(), 200), 0);
+    // A device or a pipe may never end: read the limit and one byte more.
+    std::string text(kMaxScriptBytes + 1, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
     if (in.bad())
-        throw ScriptError("cannot read script " + path.string(), 0);
-    return ParseScript(text.str(), path.string(), path.parent_path());
+        throw ScriptError("cannot read script " + QuotedText(path.string(), 200), 0);
+    text.resize(size_t(in.gcount()));
+    if (text.size() > kMaxScriptBytes)
+        throw ScriptError("script " + QuotedText(path.string(), 200) + " is larger than " +
+                              std::to_string(kMaxScriptBytes >> 20) + " MiB",
+                          0);
+    return ParseScript(text, path.string(), path.parent_path());
 }
 
 }  // namespace epihost::cli

@@ -94,7 +94,11 @@ private:
 // Reads a whole script; relative paths are taken from baseDir. Throws
 // ScriptError at the first malformed line.
 Script ParseScript(std::string_view text, const std::string& sourceName, const std::filesystem::path& baseDir);
-// Reads the file. Throws ScriptError (line 0 when the file cannot be read).
+// Scripts are written by hand or by a tool: a larger file is a mistake.
+constexpr size_t kMaxScriptBytes = size_t(1) << 20;
+
+// Reads the file. Throws ScriptError (line 0 when the file cannot be read or
+// is larger than kMaxScriptBytes).
 Script ReadScriptFile(const std::filesystem::path& path);
 
 // The key named in a `key` line (Return, Enter, Escape, Tab, Backspace,

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "ExitCodes.h"
+#include "OptionChecks.h"
 #include "OutputPattern.h"
 #include "PluginHost.h"
 #include "SettingsSupport.h"
@@ -467,7 +468,10 @@ FarmCommand::FarmCommand(CLI::App& app)
         "'epihost render'; every other option is a render option, passed on as it is");
     m_slurm->allow_extras();
     m_slurm->add_option("--frames", m_options.frames, "Frames A to B inclusive")->type_name("A-B")->required();
-    m_slurm->add_option("--chunk", m_options.chunk, "Frames per task")->check(CLI::PositiveNumber)->required();
+    m_slurm->add_option("--chunk", m_options.chunk, "Frames per task")
+        ->check(kDecimal)
+        ->check(CLI::PositiveNumber)
+        ->required();
     m_slurm->add_option("--out", m_options.out, "Output pattern with a frame number, e.g. shots/n_%04d.png")
         ->type_name("PATTERN")
         ->required();
@@ -479,6 +483,7 @@ FarmCommand::FarmCommand(CLI::App& app)
     m_slurm->add_option("--partition", m_options.partition, "Slurm partition")->type_name("P");
     m_slurm->add_option("--time", m_options.time, "Slurm time limit of a task")->type_name("T");
     m_slurm->add_option("--cpus-per-task", m_options.cpusPerTask, "CPUs of a task; its render uses them all")
+        ->check(kDecimal)
         ->check(CLI::Range(1, 4096))
         ->capture_default_str();
     m_slurm->add_option("--name", m_options.name, "Name of the job and its files (default: from --out)");

@@ -2,6 +2,11 @@
 // mistakes that stop a script before the dialog opens, with their line.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "EditScript.h"
@@ -235,3 +240,53 @@ TEST(EditScript, AMissingFileIsAnErrorWithoutALine)
 }
 
 }  // namespace
+
+TEST(EditScript, MessagesQuoteAndShortenWhatTheScriptSays)
+{
+    const std::string longWord(100000, '7');
+    const struct {
+        std::string script;
+        const char* shown;
+    } cases[] = {
+        {"jump\x1B[2J", "'jump\\x1B[2J'"},
+        {"click 10\x07", "'10\\x07'"},
+        {"host \x1B]0;t\x07", "found 'host \\x1B]0;t\\x07'"},
+        {"wait " + longWord, "(100000 bytes)"},
+        {"key \x9B" "2J", "'\\x9B2J' is not Return"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        try {
+            Parse(c.script);
+            ADD_FAILURE() << "no error";
+        } catch (const ScriptError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(c.shown), std::string::npos) << message.substr(0, 300);
+            EXPECT_LT(message.size(), 400u);
+            for (unsigned char ch : message)
+                EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << int(ch);
+        }
+    }
+}
+
+TEST(EditScript, AFileLargerThanAnyScriptIsRefusedWithoutReadingItAll)
+{
+    char dir[] = "/tmp/fn_script_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/big.txt";
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string line = "wait 0\n";
+        for (size_t written = 0; written <= kMaxScriptBytes; written += line.size())
+            out << line;
+    }
+    try {
+        ReadScriptFile(path);
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.Line(), 0);
+        EXPECT_NE(std::string(e.what()).find("larger than 1 MiB"), std::string::npos) << e.what();
+    }
+    std::remove(path.c_str());
+    rmdir(dir);
+}

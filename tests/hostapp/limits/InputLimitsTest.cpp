@@ -115,24 +115,35 @@ TEST(InputLimits, MessagesQuoteTheirInputEscapedAndShort)
 
 TEST(InputLimits, NumberOptionsArePlainDecimal)
 {
-    const std::vector<std::vector<std::string>> refused = {
-        {"--width", "0x10"}, {"--width", " 5"},   {"--width", "+5"},          {"--width", "010"},
-        {"--height", "1e2"}, {"--jobs", "0x2"},   {"--depth", "0x10"},        {"--host-version", " 183"},
-        {"--scale", "0x1p-3"}, {"--scale", " 0.5"}, {"--scale", "inf"},
-    };
     ScratchDir dir;
-    for (const auto& option : refused) {
-        SCOPED_TRACE(option[0] + " '" + option[1] + "'");
-        std::vector<std::string> args = {"render", "--width", "8", "--height", "8", "--out", (dir / "x.png").string()};
-        args.insert(args.end(), option.begin(), option.end());
+    const std::string out = (dir / "x.png").string();
+    const std::vector<std::string> render = {"render", "--width", "8", "--height", "8", "--out", out};
+    const std::vector<std::string> edit = {"edit", "--backend", "headless", "--out", (dir / "x.settings").string()};
+    const std::vector<std::string> farm = {"farm", "slurm", "--frames", "0-9", "--chunk", "5",
+                                           "--out", (dir / "n_%04d.png").string()};
+    const struct {
+        const std::vector<std::string>& command;
+        std::vector<std::string> option;
+    } refused[] = {
+        {render, {"--width", "0x10"}},   {render, {"--width", " 5"}},        {render, {"--width", "+5"}},
+        {render, {"--width", "010"}},    {render, {"--height", "1e2"}},      {render, {"--jobs", "0x2"}},
+        {render, {"--depth", "0x10"}},   {render, {"--host-version", " 183"}}, {render, {"--scale", "0x1p-3"}},
+        {render, {"--scale", " 0.5"}},   {render, {"--scale", "inf"}},       {edit, {"--width", "0x10"}},
+        {edit, {"--height", " 5"}},      {edit, {"--host-version", "0xB7"}}, {farm, {"--chunk", "0x5"}},
+        {farm, {"--cpus-per-task", " 2"}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.command[0] + " " + c.option[0] + " '" + c.option[1] + "'");
+        std::vector<std::string> args = c.command;
+        args.insert(args.end(), c.option.begin(), c.option.end());
         const ProgramResult r = RunEpihost(args);
         EXPECT_EQ(2, r.status) << r.err;
         EXPECT_NE(std::string::npos, r.err.find("decimal")) << r.err;
         EXPECT_FALSE(fs::exists(dir / "x.png"));
+        EXPECT_FALSE(fs::exists(dir / "x.settings"));
     }
     const ProgramResult plain = RunEpihost({"render", "--width", "16", "--height", "10", "--jobs", "2", "--depth", "16",
-                                            "--scale", "0.5", "--host-version", "183", "--out",
-                                            (dir / "x.png").string()});
+                                            "--scale", "0.5", "--host-version", "183", "--out", out});
     EXPECT_EQ(0, plain.status) << plain.err;
 }
 
