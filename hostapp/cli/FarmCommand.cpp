@@ -28,8 +28,6 @@ namespace epihost::cli {
 
 namespace {
 
-constexpr long long kLastFrame = 2147483647;
-
 // One word for a POSIX shell: single quotes keep everything literal, a quote
 // itself is closed, escaped and reopened.
 std::string ShellQuote(const std::string& word)
@@ -55,25 +53,6 @@ std::string DirectiveValue(const std::string& option, const std::string& value)
             throw CliError(kExitUsage, option + ": control characters and double quotes cannot go into a Slurm directive");
     }
     return value.find(' ') == std::string::npos ? value : "\"" + value + "\"";
-}
-
-long long ParseFrame(const std::string& text, const std::string& whole)
-{
-    long long v = -1;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || v < 0 || v > kLastFrame)
-        throw CliError(kExitUsage, "--frames " + whole + ": expected A-B with frame numbers 0 to 2147483647");
-    return v;
-}
-
-std::pair<long long, long long> ParseFrameRange(const std::string& text)
-{
-    const size_t dash = text.find('-');
-    const long long a = ParseFrame(text.substr(0, dash), text);
-    const long long b = dash == std::string::npos ? a : ParseFrame(text.substr(dash + 1), text);
-    if (b < a)
-        throw CliError(kExitUsage, "--frames " + text + ": the last frame comes before the first");
-    return {a, b};
 }
 
 bool IsColourBackground(const std::string& backgroundArg)
@@ -356,7 +335,8 @@ std::string FarmStatusReport(const std::string& jobId, const FarmJobFrames& fram
 
 int RunFarmSlurm(const FarmSlurmOptions& o)
 {
-    const auto [first, last] = ParseFrameRange(o.frames);
+    const FrameRange frames = ParseFrameRange(o.frames);
+    const long long first = frames.first, last = frames.last;
     if (o.chunk < 1)
         throw CliError(kExitUsage, "--chunk must be 1 or more");
     for (const std::string& arg : o.renderArgs) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <string>
 
 namespace epihost::cli {
 
@@ -12,5 +13,12 @@ extern const CLI::Validator kDecimal;
 
 // A decimal number greater than 0 (no hexadecimal, blanks or infinity).
 extern const CLI::Validator kPositiveNumber;
+
+// --frames: "N" or "A-B", frame numbers 0 to 2147483647, A <= B. Throws
+// CliError(kExitUsage).
+struct FrameRange {
+    int first = 0, last = 0;
+};
+FrameRange ParseFrameRange(const std::string& text);
 
 }  // namespace epihost::cli

@@ -13,6 +13,7 @@
 #include "FrameReport.h"
 #include "Interrupts.h"
 #include "Keyframes.h"
+#include "OptionChecks.h"
 #include "OutputPattern.h"
 #include "ParallelRender.h"
 #include "PngFile.h"
@@ -49,31 +50,6 @@ std::vector<int> ParseInts(const std::string& text, size_t count, const char* op
     if (values.size() != count)
         throw CliError(kExitUsage, std::string(option) + " " + text + ": expected " + form);
     return values;
-}
-
-struct FrameRange {
-    int first = 0, last = 0;
-};
-
-FrameRange ParseFrames(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    auto number = [&](std::string_view s) -> std::optional<int> {
-        int v = 0;
-        const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (s.empty() || ec != std::errc() || ptr != s.data() + s.size() || v < 0)
-            return std::nullopt;
-        return v;
-    };
-    const size_t dash = text.find('-');
-    const std::optional<int> a = number(std::string_view(text).substr(0, dash));
-    const std::optional<int> b = dash == std::string::npos ? a : number(std::string_view(text).substr(dash + 1));
-    if (!a || !b)
-        throw CliError(kExitUsage, "--frames " + text + ": expected N or A-B with frame numbers 0 to 2147483647");
-    if (*b < *a)
-        throw CliError(kExitUsage, "--frames " + text + ": the last frame comes before the first");
-    return {*a, *b};
 }
 
 ChannelOrder ParseChannelOrder(const std::string& text)
@@ -190,7 +166,7 @@ CheckedRender CheckRenderOptions(const RenderOptions& o)
     }
     job.format = ImageFormatOf(o.out, "--out");
     job.exr = {ParseExrType(o.exrType), ParseExrCompression(o.exrCompression)};
-    const FrameRange frames = ParseFrames(o.frames);
+    const FrameRange frames = o.frames.empty() ? FrameRange{} : ParseFrameRange(o.frames);
     job.firstFrame = frames.first;
     job.lastFrame = frames.last;
     if (frames.last > frames.first && !job.pattern.HasFrameNumber())
