@@ -21,8 +21,8 @@ extra=(${EPIHOST_BENCH_ARGS:-})
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-# Prints "SECONDS RENDER_MS ENCODE_MS": wall time of the whole command, and
-# the --stats figures summed over the frames.
+# Prints "SECONDS RENDER_MS ENCODE_MS WRITE_MS": wall time of the whole
+# command, and the --stats figures summed over the frames.
 sequence() {
     local j="$1" dir="$out/j$1" start end
     rm -rf "$dir" && mkdir -p "$dir"
@@ -30,7 +30,8 @@ sequence() {
     "$epihost" render --width 1920 --height 1080 --frames 0-15 --param time=0@0,1500@15 "${extra[@]}" \
         --jobs "$j" --stats --progress never --out "$dir/f_%02d.png" > /dev/null 2> "$out/stats$j"
     end="$(date +%s%N)"
-    awk -v ns="$((end - start))" '/^frame /{ r += $5; e += $7 } END { printf "%.3f %.0f %.0f\n", ns / 1e9, r, e }' \
+    awk -v ns="$((end - start))" '/^frame /{ r += $5; e += $7; if ($8 == "write-ms:") w += $9 }
+        END { printf "%.3f %.0f %.0f %.0f\n", ns / 1e9, r, e, w }' \
         "$out/stats$j"
 }
 
@@ -46,11 +47,11 @@ for f in "$out/j1"/*.png; do
 done
 
 echo "16 frames 1920x1080 ${extra[*]:-(defaults)}, fastest of $reps runs, $(nproc) processors"
-printf '%-10s %9s %10s %16s %16s\n' "" "seconds" "frames/s" "sum render-ms" "sum encode-ms"
+printf '%-10s %9s %10s %16s %16s %16s\n' "" "seconds" "frames/s" "sum render-ms" "sum encode-ms" "sum write-ms"
 for row in "--jobs 1:$best1" "--jobs $jobs:$bestN"; do
-    read -r s r e <<< "${row#*:}"
-    awk -v name="${row%%:*}" -v s="$s" -v r="$r" -v e="$e" \
-        'BEGIN { printf "%-10s %9.2f %10.2f %16d %16d\n", name, s, 16 / s, r, e }'
+    read -r s r e w <<< "${row#*:}"
+    awk -v name="${row%%:*}" -v s="$s" -v r="$r" -v e="$e" -v w="$w" \
+        'BEGIN { printf "%-10s %9.2f %10.2f %16d %16d %16d\n", name, s, 16 / s, r, e, w }'
 done
 awk -v a="${best1%% *}" -v b="${bestN%% *}" -v n="$jobs" 'BEGIN {
     printf "speed-up %.2f x; target 0.8 x %d = %.1f x: %s\n", a / b, n, 0.8 * n, (a / b >= 0.8 * n) ? "met" : "missed" }'

@@ -38,6 +38,7 @@ void FrameReporter::Written(const FrameStats& stats)
     ++m_frames;
     m_renderCpuMs += stats.renderCpuMs;
     m_encodeCpuMs += stats.encodeCpuMs;
+    m_writeMs += stats.writeMs;
     if (m_job.stats)
         m_progress.Message(StatsLine(stats));
     std::printf("%s\n", m_job.pattern.PathFor(stats.frame).c_str());
@@ -52,8 +53,8 @@ void FrameReporter::Summary(double wallMs)
     const int64_t columns = std::max(0, std::min(m_job.area.right, m_job.width) - std::max(m_job.area.left, 0));
     const int64_t pixels = columns * std::max(0, m_job.RenderBottom() - m_job.RenderTop()) * m_frames;
     char line[256];
-    int n = std::snprintf(line, sizeof line, "summary: frames %d pixels %lld render-cpu-ms: %.1f encode-cpu-ms: %.1f wall-ms: %.1f",
-                          m_frames, static_cast<long long>(pixels), m_renderCpuMs, m_encodeCpuMs, wallMs);
+    int n = std::snprintf(line, sizeof line, "summary: frames %d pixels %lld render-cpu-ms: %.1f encode-cpu-ms: %.1f write-ms: %.1f wall-ms: %.1f",
+                          m_frames, static_cast<long long>(pixels), m_renderCpuMs, m_encodeCpuMs, m_writeMs, wallMs);
     if (pixels > 0 && m_job.octaves > 0 && n > 0 && size_t(n) < sizeof line)
         std::snprintf(line + n, sizeof line - size_t(n), " ns-per-pixel-octave: %.2f",
                       m_renderCpuMs * 1e6 / (double(pixels) * m_job.octaves));

@@ -29,7 +29,7 @@ public:
 
     void Written(const FrameStats& stats);
     // With --stats, after the last frame: "summary: frames 16 pixels 33177600
-    // render-cpu-ms: 480.2 encode-cpu-ms: 1510.7 wall-ms: 412.3
+    // render-cpu-ms: 480.2 encode-cpu-ms: 1510.7 write-ms: 20.5 wall-ms: 412.3
     // ns-per-pixel-octave: 1.45", the last from the render time alone.
     void Summary(double wallMs);
 
@@ -38,6 +38,7 @@ private:
     TerminalProgress& m_progress;
     int m_frames = 0;
     double m_renderCpuMs = 0, m_encodeCpuMs = 0;  // processor time, of every process
+    double m_writeMs = 0;                         // clock time: the disk's share
 };
 
 }  // namespace epihost::cli

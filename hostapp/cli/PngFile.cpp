@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -263,8 +264,16 @@ bool WritePng(const fs::path& path, const Offscreen& image, int bitDepth, const 
     if (control.tempCreated)
         control.tempCreated(temp.Path());
     const PngLayout layout(image.Width(), image.Height(), bitDepth, control.level);
+    double writing = 0;
+    // The bytes reach the file while the segments are still being compressed:
+    // the writes are timed one by one.
+    auto timed = [&writing](auto&& write) {
+        const auto start = std::chrono::steady_clock::now();
+        write();
+        writing += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
     try {
-        WritePngHead(temp.File(), layout);
+        timed([&] { WritePngHead(temp.File(), layout); });
         SegmentCompressor compressor;
         std::vector<uint8_t> buffer(layout.SegmentBound());
         std::vector<SegmentInfo> segments(size_t(layout.SegmentCount()));
@@ -273,16 +282,20 @@ bool WritePng(const fs::path& path, const Offscreen& image, int bitDepth, const 
                 return false;
             segments[size_t(s)] = compressor.Compress(image, layout, s, buffer.data(), buffer.size());
             const bool last = s == layout.SegmentCount() - 1;
-            WriteSegmentChunk(temp.File(), layout, s, buffer.data(), segments[size_t(s)].size,
-                              last ? StreamAdler(layout, segments.data()) : 0);
+            timed([&] {
+                WriteSegmentChunk(temp.File(), layout, s, buffer.data(), segments[size_t(s)].size,
+                                  last ? StreamAdler(layout, segments.data()) : 0);
+            });
         }
-        WritePngEnd(temp.File());
+        timed([&] { WritePngEnd(temp.File()); });
     } catch (const std::runtime_error& e) {
         throw std::runtime_error("cannot write " + path.string() + ": " + e.what());
     }
     if (control.keepGoing && !control.keepGoing())
         return false;
-    temp.Commit();
+    timed([&] { temp.Commit(); });
+    if (control.writeMs)
+        *control.writeMs += writing;
     return true;
 }
 

@@ -57,6 +57,9 @@ struct PngWriteControl {
     // that whoever watches this process can remove it should it die.
     std::function<void(const std::filesystem::path&)> tempCreated;
     PngLevel level = PngLevel::Default;
+    // When set, the milliseconds spent handing bytes to the file and
+    // committing it are added to it.
+    double* writeMs = nullptr;
 };
 
 // Writes the image as an RGBA PNG of 8 or 16 bits per channel, one segment

@@ -121,6 +121,8 @@ int RenderHere(PluginHost& host, const RenderJob& job, TerminalProgress& progres
         PngWriteControl control;
         control.level = job.pngLevel;
         control.keepGoing = [] { return !InterruptGuard::Interrupted(); };
+        double writeMs = 0;
+        control.writeMs = &writeMs;
         const double encodeStart = NowMs(), encodeCpuStart = CpuMs();
         try {
             written = WriteImageFile(path, image, job.depth, job.exr, control);
@@ -134,7 +136,8 @@ int RenderHere(PluginHost& host, const RenderJob& job, TerminalProgress& progres
         stats.width = job.width;
         stats.height = job.height;
         stats.renderMs = renderEnd - renderStart;
-        stats.encodeMs = NowMs() - encodeStart;
+        stats.encodeMs = NowMs() - encodeStart - writeMs;
+        stats.writeMs = writeMs;
         stats.renderCpuMs = renderCpuEnd - renderCpuStart;
         stats.encodeCpuMs = CpuMs() - encodeCpuStart;
         reporter.Written(stats);

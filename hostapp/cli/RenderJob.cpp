@@ -60,8 +60,8 @@ double NowMs()
 std::string StatsLine(const FrameStats& s)
 {
     char line[256];
-    int n = std::snprintf(line, sizeof line, "frame %d %dx%d render-ms: %.1f encode-ms: %.1f", s.frame, s.width,
-                          s.height, s.renderMs, s.encodeMs);
+    int n = std::snprintf(line, sizeof line, "frame %d %dx%d render-ms: %.1f encode-ms: %.1f write-ms: %.1f",
+                          s.frame, s.width, s.height, s.renderMs, s.encodeMs, s.writeMs);
     if (s.bands > 1 && n > 0 && size_t(n) < sizeof line)
         std::snprintf(line + n, sizeof line - size_t(n), " bands: %d render-wall-ms: %.1f", s.bands, s.renderWallMs);
     return line;

@@ -71,12 +71,13 @@ struct FrameStats {
     int frame = 0;
     int width = 0, height = 0;
     double renderMs = 0;  // DoFilter; for a frame in bands, summed over them
-    double encodeMs = 0;  // PNG conversion, compression and writing the file
+    double encodeMs = 0;  // conversion and compression (for EXR and TIFF, writing too)
+    double writeMs = 0;   // PNG: writing the bytes to the file, up to the rename
     double renderCpuMs = 0, encodeCpuMs = 0;  // the processor time of both
     int bands = 1;
     double renderWallMs = 0;  // first band's start to last band's end
 };
-// "frame 3 1920x1080 render-ms: 812.4 encode-ms: 40.1", with
+// "frame 3 1920x1080 render-ms: 812.4 encode-ms: 40.1 write-ms: 1.2", with
 // "bands: 8 render-wall-ms: 120.5" after it for a frame rendered in bands.
 std::string StatsLine(const FrameStats& stats);
 

@@ -179,7 +179,7 @@ void Scheduler::OnSegmentDone(int worker, const SegmentDoneReport& r)
 void Scheduler::OnSegmentsWritten(int worker, const SegmentsWrittenReport& r)
 {
     FrameState& f = Frame(r.frame);
-    f.encodeMs += r.endMs - r.startMs;
+    f.writeMs += r.endMs - r.startMs;
     f.encodeCpuMs += r.cpuMs;
     f.writeBusy = false;
     m_workers[size_t(worker)].units.pop_front();
@@ -371,6 +371,7 @@ void Scheduler::PrintWritten(bool all)
         s.height = m_job.height;
         s.renderMs = f.renderMs;
         s.encodeMs = f.encodeMs;
+        s.writeMs = f.writeMs;
         s.renderCpuMs = f.renderCpuMs;
         s.encodeCpuMs = f.encodeCpuMs;
         s.bands = int(m_plan.bands.size());

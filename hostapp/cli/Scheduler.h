@@ -43,7 +43,7 @@ private:
         bool writeBusy = false, written = false;
         std::vector<bool> segmentReady;
         std::string temp;  // the file being written, to remove should the render stop
-        double renderMs = 0, encodeMs = 0;
+        double renderMs = 0, encodeMs = 0, writeMs = 0;
         double renderCpuMs = 0, encodeCpuMs = 0;
         double firstStart = std::numeric_limits<double>::max(), lastEnd = 0;
         std::vector<SInt32> steps, stepsDone;

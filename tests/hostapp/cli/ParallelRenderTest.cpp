@@ -454,12 +454,12 @@ TEST(CliStats, TheTotalLineAddsUpTheRender)
         ASSERT_FALSE(lines.empty());
         int frames = -1, used = 0;
         unsigned long long pixels = 0;
-        double render = -1, encode = -1, wall = -1, perOctave = -1;
+        double render = -1, encode = -1, write = -1, wall = -1, perOctave = -1;
         ASSERT_EQ(std::sscanf(lines.back().c_str(),
-                              "summary: frames %d pixels %llu render-cpu-ms: %lf encode-cpu-ms: %lf wall-ms: %lf "
-                              "ns-per-pixel-octave: %lf%n",
-                              &frames, &pixels, &render, &encode, &wall, &perOctave, &used),
-                  6)
+                              "summary: frames %d pixels %llu render-cpu-ms: %lf encode-cpu-ms: %lf write-ms: %lf "
+                              "wall-ms: %lf ns-per-pixel-octave: %lf%n",
+                              &frames, &pixels, &render, &encode, &write, &wall, &perOctave, &used),
+                  7)
             << lines.back();
         EXPECT_EQ(size_t(used), lines.back().size());
         EXPECT_EQ(frames, c.frames);
@@ -471,19 +471,24 @@ TEST(CliStats, TheTotalLineAddsUpTheRender)
         EXPECT_NEAR(perOctave, expected, 0.005 + 0.05 * 1e6 / (double(pixels) * c.octaves));
         // Per frame, the times of the frame lines; a process's processor time
         // never runs ahead of the clock.
-        double renderWall = 0, encodeWall = 0;
+        // The processor time of encoding covers its writes too.
+        double renderWall = 0, encodeWall = 0, writeWall = 0;
         for (const std::string& line : lines) {
-            double r = 0, e = 0;
+            double r = 0, e = 0, wr = -1;
             int f = 0, w = 0, h = 0;
-            if (std::sscanf(line.c_str(), "frame %d %dx%d render-ms: %lf encode-ms: %lf", &f, &w, &h, &r, &e) == 5) {
+            if (std::sscanf(line.c_str(), "frame %d %dx%d render-ms: %lf encode-ms: %lf write-ms: %lf", &f, &w, &h, &r,
+                            &e, &wr) == 6) {
+                EXPECT_GE(wr, 0) << line;
                 renderWall += r;
                 encodeWall += e;
+                writeWall += wr;
             }
         }
         EXPECT_LE(render, renderWall + 0.1 * c.frames);
-        EXPECT_LE(encode, encodeWall + 0.1 * c.frames);
+        EXPECT_LE(encode, encodeWall + writeWall + 0.2 * c.frames);
+        EXPECT_NEAR(write, writeWall, 0.1 * c.frames);
         if (c.oneProcess) {
-            EXPECT_GE(wall, renderWall + encodeWall - 0.1 * c.frames);
+            EXPECT_GE(wall, renderWall + encodeWall + writeWall - 0.1 * c.frames);
         }
     }
 }
