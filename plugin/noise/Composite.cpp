@@ -213,96 +213,269 @@ FN_AVX2_INLINE __m256d ModeLanes(__m256d C, __m256d c0, __m256d m, __m256d k, __
     }
 }
 
-// A run in one mode four pixels at a time where they lie side by side: each
-// pixel's four channels are the lanes of one vector. Alpha keeps its bits
-// but in overwrite mode (the strength at full scale) and alpha mode.
+// Eight pixels that lie side by side, taken apart into one vector of 32-bit
+// lanes per channel. 8-bit pixels fill one load and lane j holds pixel j;
+// 16-bit pixels fill two, and the lanes hold pixels 0 1 4 5 2 3 6 7 (the
+// first half of each load, then the second), an order the strengths follow
+// and the store undoes. The channel indices are distinct, so each channel
+// goes back into its pixels with a shift and an or.
+enum : int { kAlpha = 0, kRed = 1, kGreen = 2, kBlue = 3 };
+
+template <typename T>
+struct PLANAR_LAYOUT {
+    __m256i select[4][2];  // per channel: the shuffles of the first and the second load
+    __m128i shift[4];      // the channel's place in its pixel, in bits
+    __m256i alphaBits;     // the alpha channel of every pixel
+};
+
+template <typename T>
+__attribute__((target("avx2"))) PLANAR_LAYOUT<T> PlanarLayout(const SInt32 (&index)[4])
+{
+    constexpr int kSize = int(sizeof(T));
+    PLANAR_LAYOUT<T> layout;
+    for (int ch = 0; ch < 4; ++ch) {
+        alignas(32) int8_t first[32], second[32];
+        std::memset(first, 0x80, sizeof first);
+        std::memset(second, 0x80, sizeof second);
+        for (int half = 0; half < 2; ++half)
+            for (int lane = 0; lane < 4; ++lane) {
+                int8_t* dword = (kSize == 1 || lane < 2 ? first : second) + 16 * half + 4 * lane;
+                const int pixel = kSize == 1 ? lane : lane % 2;  // within the 16 bytes of its half
+                for (int byte = 0; byte < kSize; ++byte)
+                    dword[byte] = int8_t(4 * kSize * pixel + kSize * index[ch] + byte);
+            }
+        layout.select[ch][0] = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
+        layout.select[ch][1] = _mm256_load_si256(reinterpret_cast<const __m256i*>(second));
+        layout.shift[ch] = _mm_cvtsi32_si128(8 * kSize * index[ch]);
+    }
+    layout.alphaBits = kSize == 1 ? _mm256_set1_epi32(int(0xFFu << (8 * index[kAlpha])))
+                                  : _mm256_set1_epi64x(int64_t(0xFFFFull << (16 * index[kAlpha])));
+    return layout;
+}
+
+template <typename T>
+struct PIXELS8 {
+    __m256i first, second;  // second only for 16-bit pixels
+};
+
+template <typename T>
+FN_AVX2_INLINE PIXELS8<T> LoadPixels(const unsigned char* pixel)
+{
+    PIXELS8<T> p;
+    p.first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel));
+    p.second = sizeof(T) == 1 ? p.first : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel + 32));
+    return p;
+}
+
+template <typename T>
+FN_AVX2_INLINE __m256i ChannelOf(const PLANAR_LAYOUT<T>& layout, const PIXELS8<T>& p, int ch)
+{
+    const __m256i a = _mm256_shuffle_epi8(p.first, layout.select[ch][0]);
+    if constexpr (sizeof(T) == 1)
+        return a;
+    else
+        return _mm256_or_si256(a, _mm256_shuffle_epi8(p.second, layout.select[ch][1]));
+}
+
+// Writes the channels in results whose bit is set in written; the others
+// keep the bits they have. A result keeps its low 8 or 16 bits, as Store.
+template <typename T>
+FN_AVX2_INLINE void StorePixels(unsigned char* pixel, const PLANAR_LAYOUT<T>& layout, const PIXELS8<T>& p,
+                                const __m256i (&results)[4], int written)
+{
+    // Colour channels are written all three or none.
+    const __m256i colourBits = _mm256_xor_si256(layout.alphaBits, _mm256_set1_epi32(-1));
+    const __m256i kept = _mm256_or_si256(written & (1 << kAlpha) ? _mm256_setzero_si256() : layout.alphaBits,
+                                         written & (1 << kRed) ? _mm256_setzero_si256() : colourBits);
+    const __m256i full = _mm256_set1_epi32(CHANNEL<T>::kFull);
+    __m256i first = _mm256_and_si256(p.first, kept);
+    __m256i second = _mm256_and_si256(p.second, kept);
+    for (int ch = 0; ch < 4; ++ch) {
+        if (!(written & (1 << ch)))
+            continue;
+        const __m256i value = _mm256_and_si256(results[ch], full);
+        if constexpr (sizeof(T) == 1) {
+            first = _mm256_or_si256(first, _mm256_sll_epi32(value, layout.shift[ch]));
+        } else {
+            const __m256i zero = _mm256_setzero_si256();
+            first = _mm256_or_si256(first, _mm256_sll_epi64(_mm256_unpacklo_epi32(value, zero), layout.shift[ch]));
+            second = _mm256_or_si256(second, _mm256_sll_epi64(_mm256_unpackhi_epi32(value, zero), layout.shift[ch]));
+        }
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), first);
+    if constexpr (sizeof(T) == 2)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel + 32), second);
+}
+
+// The lanes of half h (0 or 1) of a channel as doubles, and two halves of
+// doubles truncated back into one vector of 32-bit lanes.
+FN_AVX2_INLINE __m256d HalfOf(__m256i lanes, int h)
+{
+    return _mm256_cvtepi32_pd(h == 0 ? _mm256_castsi256_si128(lanes) : _mm256_extracti128_si256(lanes, 1));
+}
+
+FN_AVX2_INLINE __m256i TruncatedLanes(__m256d low, __m256d high)
+{
+    return _mm256_set_m128i(_mm256_cvttpd_epi32(high), _mm256_cvttpd_epi32(low));
+}
+
+// x / 65535 for every x up to 65535 * 65535, without a division.
+FN_AVX2_INLINE __m256i Div65535(__m256i x)
+{
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 16)), _mm256_set1_epi32(1)),
+                             16);
+}
+
+FN_AVX2_INLINE __m256i Select(__m256i no, __m256i yes, __m256i mask)
+{
+    return _mm256_blendv_epi8(no, yes, mask);
+}
+
+// a / b of whole numbers below 2^32 in doubles: the rounded quotient
+// truncates to the integer quotient, as any a below 2^53 does.
+FN_AVX2_INLINE __m256i Quotient(__m256i a, double scale, __m256i b)
+{
+    const __m256d s = _mm256_set1_pd(scale);
+    return TruncatedLanes(_mm256_div_pd(_mm256_mul_pd(HalfOf(a, 0), s), HalfOf(b, 0)),
+                          _mm256_div_pd(_mm256_mul_pd(HalfOf(a, 1), s), HalfOf(b, 1)));
+}
+
+// Saturate on eight pixels' lanes: RGBtoHSV, the moved saturation and
+// HSVtoRGB of HSV.cpp, every branch a select.
+template <typename T>
+FN_AVX2_INLINE void SaturateLanes(__m256i& r, __m256i& g, __m256i& b, __m256i d)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mx = _mm256_max_epi32(r, _mm256_max_epi32(g, b));
+    const __m256i mn = _mm256_min_epi32(r, _mm256_min_epi32(g, b));
+    const __m256i notRed = _mm256_or_si256(_mm256_cmpgt_epi32(g, r), _mm256_cmpgt_epi32(b, r));
+    const __m256i blueOverGreen = _mm256_cmpgt_epi32(b, g);
+    const __m256i green = _mm256_andnot_si256(blueOverGreen, notRed);
+    const __m256i num = Select(Select(_mm256_sub_epi32(r, g), _mm256_sub_epi32(b, r), green),
+                               _mm256_sub_epi32(g, b), _mm256_xor_si256(notRed, _mm256_set1_epi32(-1)));
+    const __m256i offset = Select(_mm256_and_si256(blueOverGreen, _mm256_set1_epi32(393216)),
+                                  Select(_mm256_set1_epi32(262144), _mm256_set1_epi32(131072), green), notRed);
+    const __m256i grey = _mm256_cmpeq_epi32(mx, mn);
+    const __m256i delta = _mm256_sub_epi32(mx, mn);
+    const __m256i v = sizeof(T) == 1 ? _mm256_add_epi32(_mm256_slli_epi32(mx, 8), mx) : mx;
+    const __m256i s = _mm256_andnot_si256(grey, Quotient(delta, 65535.0, mx));
+    const __m256i hue = Quotient(_mm256_abs_epi32(num), 65536.0, delta);
+    const __m256i h = _mm256_andnot_si256(
+        grey, Select(_mm256_add_epi32(offset, hue), _mm256_sub_epi32(offset, hue), _mm256_cmpgt_epi32(zero, num)));
+
+    const __m256i full = _mm256_set1_epi32(65535);
+    const __m256i sat = _mm256_max_epi32(_mm256_min_epi32(_mm256_add_epi32(s, d), full), zero);
+    const __m256i f = _mm256_and_si256(h, full);
+    const __m256i sector = _mm256_srli_epi32(h, 16);
+    const __m256i p = Div65535(_mm256_mullo_epi32(v, _mm256_sub_epi32(full, sat)));
+    const __m256i q =
+        Div65535(_mm256_mullo_epi32(v, _mm256_sub_epi32(full, _mm256_srli_epi32(_mm256_mullo_epi32(sat, f), 16))));
+    const __m256i t = Div65535(_mm256_mullo_epi32(
+        v, _mm256_sub_epi32(full, _mm256_srli_epi32(
+                                      _mm256_mullo_epi32(sat, _mm256_sub_epi32(_mm256_set1_epi32(65536), f)), 16))));
+    __m256i e[5];
+    for (int i = 0; i < 5; ++i)
+        e[i] = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(i));
+    __m256i R = Select(Select(Select(v, q, e[1]), p, _mm256_or_si256(e[2], e[3])), t, e[4]);
+    __m256i G = Select(Select(Select(p, t, e[0]), v, _mm256_or_si256(e[1], e[2])), q, e[3]);
+    __m256i B = Select(Select(Select(q, p, _mm256_or_si256(e[0], e[1])), t, e[2]), v, _mm256_or_si256(e[3], e[4]));
+    if constexpr (sizeof(T) == 1) {
+        R = _mm256_srli_epi32(R, 8);
+        G = _mm256_srli_epi32(G, 8);
+        B = _mm256_srli_epi32(B, 8);
+    }
+    r = R;
+    g = G;
+    b = B;
+}
+
+// A run in one mode eight pixels at a time where they lie side by side, the
+// rest one at a time.
 template <typename T, SInt32 kMode>
 __attribute__((target("avx2"))) void CompositeRunAvx2(unsigned char* row, const SInt32* xs, const float* v, size_t n,
                                                       const OUTPUT_COLOUR& c)
 {
     constexpr ptrdiff_t kBytesPerPixel = 4 * ptrdiff_t(sizeof(T));
+    const SInt32 index[4] = {c.ia, c.ir, c.ig, c.ib};
+    const PLANAR_LAYOUT<T> layout = PlanarLayout<T>(index);
     const double o = !(c.o >= 0.0) ? 0.0 : (c.o > 1.0 ? 1.0 : c.o);
-    double lanes[4] = {0.0, 0.0, 0.0, 0.0};
-    lanes[c.ir] = double(c.R);
-    lanes[c.ig] = double(c.G);
-    lanes[c.ib] = double(c.B);
-    const __m256d colour = _mm256_loadu_pd(lanes);
-    // All ones in the alpha lane: that lane takes the alpha result.
-    int64_t keep[4] = {0, 0, 0, 0};
-    keep[c.ia] = -1;
-    const __m256d alphaLane = _mm256_castsi256_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep)));
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     const __m256d vo = _mm256_set1_pd(o), vone = _mm256_set1_pd(1.0);
     const __m256d M = _mm256_set1_pd(double(CHANNEL<T>::kFull));
+    const __m256d colour[4] = {_mm256_setzero_pd(), _mm256_set1_pd(double(c.R)), _mm256_set1_pd(double(c.G)),
+                               _mm256_set1_pd(double(c.B))};
+    const __m256i order = sizeof(T) == 1 ? _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)
+                                         : _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
     const SInt32 colourRGB[3] = {c.R, c.G, c.B};
-    const SInt32 index[3] = {c.ir, c.ig, c.ib};
+    const SInt32 indexRGB[3] = {c.ir, c.ig, c.ib};
+    constexpr int kRGB = (1 << kRed) | (1 << kGreen) | (1 << kBlue);
+    constexpr int kWritten = kMode == COMPOSITE_OVERWRITE ? kRGB | (1 << kAlpha)
+                             : kMode == COMPOSITE_ALPHA   ? (1 << kAlpha)
+                                                          : kRGB;
     size_t i = 0;
     while (i < n) {
-        if (i + 4 > n || xs[i + 3] != xs[i] + 3) {
-            Composite<T>(kMode, row + ptrdiff_t(xs[i]) * kBytesPerPixel, v[i], c.o, colourRGB, index, c.ia);
+        if (i + 8 > n || xs[i + 7] != xs[i] + 7) {
+            Composite<T>(kMode, row + ptrdiff_t(xs[i]) * kBytesPerPixel, v[i], c.o, colourRGB, indexRGB, c.ia);
             ++i;
             continue;
         }
-        __m128 f = _mm_loadu_ps(v + i);
-        f = _mm_and_ps(f, _mm_cmpge_ps(f, zero));
-        f = _mm_min_ps(f, one);
-        const __m256d m4 = _mm256_mul_pd(_mm256_cvtps_pd(f), vo);
-        const __m256d k4 = _mm256_sub_pd(vone, m4);
-        alignas(32) double ms[4], ks[4];
-        _mm256_store_pd(ms, m4);
-        _mm256_store_pd(ks, k4);
+        __m256 f = _mm256_permutevar8x32_ps(_mm256_loadu_ps(v + i), order);
+        f = _mm256_min_ps(_mm256_and_ps(f, _mm256_cmp_ps(f, zero, _CMP_GE_OQ)), one);
+        const __m256d m[2] = {_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(f)), vo),
+                              _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(f, 1)), vo)};
+        const __m256d k[2] = {_mm256_sub_pd(vone, m[0]), _mm256_sub_pd(vone, m[1])};
         unsigned char* pixel = row + ptrdiff_t(xs[i]) * kBytesPerPixel;
-        for (int j = 0; j < 4; ++j, pixel += kBytesPerPixel) {
-            __m128i raw;
-            if constexpr (sizeof(T) == 1)
-                raw = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(Load<uint32_t>(pixel, 0)));
-            else
-                raw = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel)));
-            const __m256d c0 = _mm256_cvtepi32_pd(raw);
-            const __m256d m = _mm256_set1_pd(ms[j]), k = _mm256_set1_pd(ks[j]);
-            const __m256d rgb = ModeLanes<kMode>(colour, c0, m, k, vo, M);
-            __m256d alpha = c0;
-            if constexpr (kMode == COMPOSITE_OVERWRITE)
-                alpha = _mm256_mul_pd(m, M);
-            else if constexpr (kMode == COMPOSITE_ALPHA)
-                alpha = _mm256_mul_pd(_mm256_add_pd(m, _mm256_sub_pd(vone, vo)), c0);
-            const __m128i out = _mm256_cvttpd_epi32(_mm256_blendv_pd(rgb, alpha, alphaLane));
-            if constexpr (sizeof(T) == 1) {
-                const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(out, out), out);
-                Store<uint32_t>(pixel, 0, SInt32(_mm_cvtsi128_si32(bytes)));
-            } else {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), _mm_packus_epi32(out, out));
+        const PIXELS8<T> p = LoadPixels<T>(pixel);
+        __m256i results[4] = {};
+        if constexpr (kMode == COMPOSITE_SATURATION) {
+            const __m256d full = _mm256_set1_pd(65535.0);
+            const __m256i d = TruncatedLanes(_mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(m[0], m[0]), vo), full),
+                                             _mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(m[1], m[1]), vo), full));
+            results[kRed] = ChannelOf(layout, p, kRed);
+            results[kGreen] = ChannelOf(layout, p, kGreen);
+            results[kBlue] = ChannelOf(layout, p, kBlue);
+            SaturateLanes<T>(results[kRed], results[kGreen], results[kBlue], d);
+        } else if constexpr ((kWritten & kRGB) != 0) {
+            for (int ch = kRed; ch <= kBlue; ++ch) {
+                const __m256i c0 = ChannelOf(layout, p, ch);
+                results[ch] = TruncatedLanes(ModeLanes<kMode>(colour[ch], HalfOf(c0, 0), m[0], k[0], vo, M),
+                                             ModeLanes<kMode>(colour[ch], HalfOf(c0, 1), m[1], k[1], vo, M));
             }
         }
-        i += 4;
+        if constexpr (kMode == COMPOSITE_OVERWRITE) {
+            results[kAlpha] = TruncatedLanes(_mm256_mul_pd(m[0], M), _mm256_mul_pd(m[1], M));
+        } else if constexpr (kMode == COMPOSITE_ALPHA) {
+            const __m256i a0 = ChannelOf(layout, p, kAlpha);
+            const __m256d rest = _mm256_sub_pd(vone, vo);
+            results[kAlpha] = TruncatedLanes(_mm256_mul_pd(_mm256_add_pd(m[0], rest), HalfOf(a0, 0)),
+                                             _mm256_mul_pd(_mm256_add_pd(m[1], rest), HalfOf(a0, 1)));
+        }
+        StorePixels(pixel, layout, p, results, kWritten);
+        i += 8;
     }
 }
 
-// The vector run where the processor has AVX2 and the four channels have
-// distinct indices: channels sharing one are written one after another, each
-// reading the last, which lanes cannot do. Saturation goes through HSV and
-// stays one pixel at a time.
+// The vector run where asked for, the processor has AVX2 and the four
+// channels have distinct indices: channels sharing one are written one after
+// another, each reading the last, which lanes cannot do.
 template <typename T, SInt32 kMode>
 void VectorRun(unsigned char* row, const SInt32* xs, const float* v, size_t n, const OUTPUT_COLOUR& c)
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    const bool distinct = ((1 << c.ia) | (1 << c.ir) | (1 << c.ig) | (1 << c.ib)) == 15;
-    if (avx2 && distinct)
+    const auto bit = [](SInt32 i) { return i >= 0 && i < 4 ? 1 << i : 16; };
+    if (avx2 && (bit(c.ia) | bit(c.ir) | bit(c.ig) | bit(c.ib)) == 15)
         return CompositeRunAvx2<T, kMode>(row, xs, v, n, c);
     CompositeRun<T, kMode>(row, xs, v, n, c);
 }
 
 template <typename T, SInt32 kMode>
-constexpr OutputRunFunc RunOf()
+constexpr OutputRunFunc RunOf(bool vector)
 {
-    if constexpr (kMode == COMPOSITE_SATURATION)
-        return &CompositeRun<T, kMode>;
-    else
-        return &VectorRun<T, kMode>;
+    return vector ? &VectorRun<T, kMode> : &CompositeRun<T, kMode>;
 }
 #else
 template <typename T, SInt32 kMode>
-constexpr OutputRunFunc RunOf()
+constexpr OutputRunFunc RunOf(bool)
 {
     return &CompositeRun<T, kMode>;
 }
@@ -311,19 +484,20 @@ constexpr OutputRunFunc RunOf()
 void LeaveRun(unsigned char*, const SInt32*, const float*, size_t, const OUTPUT_COLOUR&) {}
 
 template <typename T, SInt32... kModes>
-OutputRunFunc RunFor(SInt32 mode, std::integer_sequence<SInt32, kModes...>)
+OutputRunFunc RunFor(SInt32 mode, bool vector, std::integer_sequence<SInt32, kModes...>)
 {
     OutputRunFunc run = &LeaveRun;
-    ((mode == kModes + 1 ? (run = RunOf<T, kModes + 1>(), 0) : 0), ...);
+    ((mode == kModes + 1 ? (run = RunOf<T, kModes + 1>(vector), 0) : 0), ...);
     return run;
 }
 
 }  // namespace
 
-OutputRunFunc OutputRun(SInt32 nComposite, bool fWide)
+OutputRunFunc OutputRun(SInt32 nComposite, bool fWide, CNoiseKernel::EPath path)
 {
     const auto modes = std::make_integer_sequence<SInt32, COMPOSITE_SCREEN>();
-    return fWide ? RunFor<uint16_t>(nComposite, modes) : RunFor<uint8_t>(nComposite, modes);
+    const bool vector = path == CNoiseKernel::kPathAvx2;
+    return fWide ? RunFor<uint16_t>(nComposite, vector, modes) : RunFor<uint8_t>(nComposite, vector, modes);
 }
 
 void OutputPixel32(SInt32 nComposite, unsigned char* pPixel, float v, double o, SInt32 R, SInt32 G, SInt32 B,

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "NoiseTypes.h"
+#include "fast/NoiseKernel.h"
 
 // What the output of a render's pixels shares: the colour (16-bit channels
 // already widened for wide images), the opacity and the channel indices.
@@ -23,8 +24,9 @@ void OutputPixel32(SInt32 nComposite, unsigned char* pPixel, float v, double o, 
 void OutputPixel64(SInt32 nComposite, unsigned char* pPixel, float v, double o, SInt32 R, SInt32 G, SInt32 B,
                    SInt32 ia, SInt32 ir, SInt32 ig, SInt32 ib);
 
-// OutputPixel32 or 64 on the pixels xs[i] of one row, with value v[i],
-// chosen once for a render by mode and depth.
+// OutputPixel32 or 64 on the pixels xs[i] of one row, xs rising, with value
+// v[i], the same bytes; chosen once for a render by mode, depth and the
+// render's vector path (only the AVX2 path has a vector output).
 using OutputRunFunc = void (*)(unsigned char* row, const SInt32* xs, const float* v, size_t n,
                                const OUTPUT_COLOUR& colour);
-OutputRunFunc OutputRun(SInt32 nComposite, bool fWide);
+OutputRunFunc OutputRun(SInt32 nComposite, bool fWide, CNoiseKernel::EPath path);

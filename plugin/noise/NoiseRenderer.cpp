@@ -115,7 +115,7 @@ bool CRenderSetup::ReferenceRows(RowProgress* progress) const
 bool CRenderSetup::BlockRows(RowProgress* progress, CNoiseKernel::EPath path) const
 {
     const CNoiseKernel kernel = FractalSumKernel(m_evaluator.SumInputs(), path);
-    const OutputRunFunc outputRun = OutputRun(m_nComposite, m_fWide);
+    const OutputRunFunc outputRun = OutputRun(m_nComposite, m_fWide, kernel.Path());
     const float horizon = m_evaluator.HorizonValue();
     std::unique_ptr<BLOCK> block(new BLOCK);
     BLOCK& b = *block;
