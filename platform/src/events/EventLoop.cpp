@@ -198,15 +198,18 @@ OSStatus TrackMouseLocationWithOptions(CGrafPtr inPort, OptionBits, EventTimeout
         if (!state.buttonDown)
             return report(kMouseTrackingMouseUp);
         // A script that ends with the button held lets go of it there, so a
-        // headless tracking loop cannot spin forever.
-        if (RawInputExhausted()) {
+        // headless tracking loop cannot spin forever. Keys set aside below
+        // wait for the release: only the backend's input counts here, and
+        // only the backend is asked, or a deferred key would come straight
+        // back to be deferred again, for ever.
+        if (backend->InputExhausted()) {
             state.buttonDown = false;
             return report(kMouseTrackingMouseUp);
         }
         FlushDirtyWindows();
         RawInput in;
         const EventTime wake = EarlierOf(deadline, NextTimerFireTime());
-        if (TakeRawInput(wake, &in)) {
+        if (backend->WaitForInput(wake, &in)) {
             if (!IsMouse(in)) {
                 DeferRawInput(in);
                 continue;
