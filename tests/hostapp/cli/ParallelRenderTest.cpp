@@ -45,14 +45,17 @@ std::vector<int> StatsFrames(const std::string& err, int width, int height)
         if (line.rfind("frame ", 0) != 0)
             continue;
         int frame = -1, w = 0, h = 0, used = 0;
-        double render = -1, encode = -1;
-        const int n = std::sscanf(line.c_str(), "frame %d %dx%d render-ms: %lf encode-ms: %lf%n", &frame, &w, &h,
-                                  &render, &encode, &used);
-        EXPECT_EQ(n, 5) << line;
+        double render = -1, encode = -1, write = -1;
+        const int n = std::sscanf(line.c_str(), "frame %d %dx%d render-ms: %lf encode-ms: %lf write-ms: %lf%n", &frame,
+                                  &w, &h, &render, &encode, &write, &used);
+        EXPECT_EQ(n, 6) << line;
         EXPECT_EQ(w, width) << line;
         EXPECT_EQ(h, height) << line;
         EXPECT_GE(render, 0) << line;
-        EXPECT_GT(encode, 0) << line;
+        // A one-row frame may encode in under the 0.05 ms a figure shows.
+        EXPECT_GE(encode, 0) << line;
+        EXPECT_GE(write, 0) << line;
+        EXPECT_GT(encode + write, 0) << line;
         frames.push_back(frame);
     }
     return frames;
