@@ -2,9 +2,10 @@
 
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include "CalcNoise.h"
 #include "Remainder.h"
@@ -61,71 +62,134 @@ float CFractalEvaluator::Value(double x, double y, float fade) const
     }
 }
 
-void CFractalEvaluator::ValuesOf(const float* noise, const float* fade, float* out, size_t n) const
+namespace {
+
+// Shape's steps on a vector of 4 or 8 lanes, in GCC vector types so that one
+// body serves the SSE2 and the AVX2 path; each is the same single-precision
+// operation in the same order as the scalar steps.
+using F4 = float __attribute__((vector_size(16)));
+using I4 = int32_t __attribute__((vector_size(16)));
+using F8 = float __attribute__((vector_size(32)));
+using I8 = int32_t __attribute__((vector_size(32)));
+
+struct SHAPE_CONSTANTS {
+    float contrast, brightness;
+    bool invert;
+};
+
+// The helpers below are always inlined into code of their own vector
+// width, so the passing of 32-byte vectors that GCC warns about never
+// happens.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+template <typename VI, typename VF>
+[[gnu::always_inline]] inline VI BitsOf(VF x)
+{
+    return std::bit_cast<VI>(x);
+}
+
+template <typename VF, typename VI>
+[[gnu::always_inline]] inline VF FromBits(VI x)
+{
+    return std::bit_cast<VF>(x);
+}
+
+// mask ? yes : no, lane by lane.
+template <typename VF, typename VI>
+[[gnu::always_inline]] inline VF Choose(VI mask, VF yes, VF no)
+{
+    return FromBits<VF>((BitsOf<VI>(yes) & mask) | (BitsOf<VI>(no) & ~mask));
+}
+
+// The remainder by d = 4 or 2 of a float is a float, so fmod in double or in
+// float agree: |w| / d is exact and so is its truncation below 2^25; from
+// 2^25 up every float is a multiple of 4, remainder 0 (w - w, NaN for the
+// infinities, as fmod). The clamps send NaN to 0, as Finish does.
+template <SInt32 kType, typename VF, typename VI>
+[[gnu::always_inline]] inline size_t ShapeLanes(const float* noise, const float* fade, float* out, size_t n,
+                                                const SHAPE_CONSTANTS& c)
+{
+    constexpr size_t kLanes = sizeof(VF) / sizeof(float);
+    constexpr bool kRing = kType == FRACTALTYPE_RING;
+    const VI sign = VI{} + INT32_MIN;
+    const VI invert = c.invert ? sign : VI{};
+    const float d = kRing ? 4.0f : 2.0f, inv = kRing ? 0.25f : 0.5f;
+    size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        VF v;
+        std::memcpy(&v, noise + i, sizeof v);
+        v = v * c.contrast + c.brightness;
+        if constexpr (kType == FRACTALTYPE_TURBULENCE) {
+            v = FromBits<VF>(BitsOf<VI>(v + v) & ~sign) - 1.0f;
+        } else if constexpr (kRing || kType == FRACTALTYPE_ANNUAL_RING) {
+            VF x = v * 8.0f;
+            if constexpr (kRing)
+                x = FromBits<VF>(BitsOf<VI>(x) & ~sign);
+            const VF a = FromBits<VF>(BitsOf<VI>(x) & ~sign);
+            const VI small = a < 0x1p25f;
+            const VF q = __builtin_convertvector(
+                __builtin_convertvector(FromBits<VF>(BitsOf<VI>(a * inv) & small), VI), VF);
+            VF w = Choose(small, a - q * d, x - x);
+            w = FromBits<VF>(BitsOf<VI>(w) | (BitsOf<VI>(x) & sign));
+            if constexpr (kRing)
+                w = Choose(w >= 2.0f, d - w, w);
+            else
+                w = Choose(w < 0.0f, w + d, w);
+            v = w - 1.0f;
+        }
+        VF f;
+        std::memcpy(&f, fade + i, sizeof f);
+        v = Choose(f < 1.0f, (v - c.brightness) * f + c.brightness, v);
+        v = FromBits<VF>(BitsOf<VI>(v) ^ invert);
+        v = (v + 1.0f) * 0.5f;
+        v = FromBits<VF>(BitsOf<VI>(v) & (v >= 0.0f));
+        v = Choose(v > 1.0f, VF{} + 1.0f, v);
+        std::memcpy(out + i, &v, sizeof v);
+    }
+    return i;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+template <SInt32 kType>
+__attribute__((target("avx2"))) size_t ShapeLanesAvx2(const float* noise, const float* fade, float* out, size_t n,
+                                                      const SHAPE_CONSTANTS& c)
+{
+    return ShapeLanes<kType, F8, I8>(noise, fade, out, n, c);
+}
+#endif
+
+}  // namespace
+
+void CFractalEvaluator::ValuesOf(const float* noise, const float* fade, float* out, size_t n,
+                                 CNoiseKernel::EPath path) const
 {
     switch (m_nFractalType) {
     case FRACTALTYPE_TURBULENCE:
-        return ShapeRun<FRACTALTYPE_TURBULENCE>(noise, fade, out, n);
+        return ShapeRun<FRACTALTYPE_TURBULENCE>(noise, fade, out, n, path);
     case FRACTALTYPE_RING:
-        return ShapeRun<FRACTALTYPE_RING>(noise, fade, out, n);
+        return ShapeRun<FRACTALTYPE_RING>(noise, fade, out, n, path);
     case FRACTALTYPE_ANNUAL_RING:
-        return ShapeRun<FRACTALTYPE_ANNUAL_RING>(noise, fade, out, n);
+        return ShapeRun<FRACTALTYPE_ANNUAL_RING>(noise, fade, out, n, path);
     default:
-        return ShapeRun<FRACTALTYPE_CLOUD>(noise, fade, out, n);
+        return ShapeRun<FRACTALTYPE_CLOUD>(noise, fade, out, n, path);
     }
 }
 
 template <SInt32 kType>
-void CFractalEvaluator::ShapeRun(const float* noise, const float* fade, float* out, size_t n) const
+void CFractalEvaluator::ShapeRun(const float* noise, const float* fade, float* out, size_t n,
+                                 CNoiseKernel::EPath path) const
 {
+    const SHAPE_CONSTANTS c = {m_flContrast, m_flBrightness, m_fInvert};
     size_t i = 0;
-#if defined(__SSE2__)
-    {
-        // Shape's steps four at a time. The remainder by d = 4 or 2 of a
-        // float is a float, so fmod in double or in float agree: |w| / d is
-        // exact and so is its truncation below 2^25; from 2^25 up every
-        // float is a multiple of 4, remainder 0 (w - w, NaN for the
-        // infinities, as fmod). The clamps send NaN to 0, as Finish does.
-        const bool ring = kType == FRACTALTYPE_RING;
-        const __m128 contrast = _mm_set1_ps(m_flContrast), brightness = _mm_set1_ps(m_flBrightness);
-        const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f), limit = _mm_set1_ps(0x1p25f);
-        const __m128 d = _mm_set1_ps(ring ? 4.0f : 2.0f), inv = _mm_set1_ps(ring ? 0.25f : 0.5f);
-        const __m128 invert = m_fInvert ? sign : _mm_setzero_ps();
-        for (; i + 4 <= n; i += 4) {
-            __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(noise + i), contrast), brightness);
-            if constexpr (kType == FRACTALTYPE_TURBULENCE) {
-                v = _mm_sub_ps(_mm_andnot_ps(sign, _mm_add_ps(v, v)), one);
-            } else if constexpr (kType == FRACTALTYPE_RING || kType == FRACTALTYPE_ANNUAL_RING) {
-                __m128 x = _mm_mul_ps(v, _mm_set1_ps(8.0f));
-                if (ring)
-                    x = _mm_andnot_ps(sign, x);
-                const __m128 a = _mm_andnot_ps(sign, x);
-                const __m128 small = _mm_cmplt_ps(a, limit);
-                const __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_and_ps(small, _mm_mul_ps(a, inv))));
-                __m128 w = _mm_or_ps(_mm_and_ps(small, _mm_sub_ps(a, _mm_mul_ps(q, d))),
-                                     _mm_andnot_ps(small, _mm_sub_ps(x, x)));
-                w = _mm_or_ps(w, _mm_and_ps(x, sign));
-                if (ring) {
-                    const __m128 fold = _mm_cmpge_ps(w, _mm_set1_ps(2.0f));
-                    w = _mm_or_ps(_mm_and_ps(fold, _mm_sub_ps(d, w)), _mm_andnot_ps(fold, w));
-                } else {
-                    const __m128 up = _mm_cmplt_ps(w, _mm_setzero_ps());
-                    w = _mm_or_ps(_mm_and_ps(up, _mm_add_ps(w, d)), _mm_andnot_ps(up, w));
-                }
-                v = _mm_sub_ps(w, one);
-            }
-            const __m128 f = _mm_loadu_ps(fade + i);
-            const __m128 faded = _mm_cmplt_ps(f, one);
-            v = _mm_or_ps(_mm_and_ps(faded, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(v, brightness), f), brightness)),
-                          _mm_andnot_ps(faded, v));
-            v = _mm_xor_ps(v, invert);
-            v = _mm_mul_ps(_mm_add_ps(v, one), _mm_set1_ps(0.5f));
-            v = _mm_and_ps(v, _mm_cmpge_ps(v, _mm_setzero_ps()));
-            const __m128 over = _mm_cmpgt_ps(v, one);
-            v = _mm_or_ps(_mm_and_ps(over, one), _mm_andnot_ps(over, v));
-            _mm_storeu_ps(out + i, v);
-        }
-    }
+#if defined(__x86_64__) || defined(__i386__)
+    if (path == CNoiseKernel::kPathAvx2 && __builtin_cpu_supports("avx2"))
+        i = ShapeLanesAvx2<kType>(noise, fade, out, n, c);
+    else if (path == CNoiseKernel::kPathSse2)
+        i = ShapeLanes<kType, F4, I4>(noise, fade, out, n, c);
+#else
+    (void)path;
 #endif
     for (; i < n; ++i)
         out[i] = Shape<kType, false>(noise[i], fade[i]);

@@ -8,6 +8,7 @@
 
 #include "FractalParam.h"
 #include "LatticeNoise.h"
+#include "fast/NoiseKernel.h"
 
 // Where a time falls on the looping time lattice: slices t0 and t1 and the
 // offset ft from t0 (ft1 = ft - 1, the offset from t1).
@@ -48,7 +49,8 @@ public:
 
     // The same pipeline from a fractal sum the caller computed, for a run of
     // pixels: out[i] from noise[i] and fade[i].
-    void ValuesOf(const float* noise, const float* fade, float* out, size_t n) const;
+    // The vector path: CNoiseKernel's names for the processor's vector units.
+    void ValuesOf(const float* noise, const float* fade, float* out, size_t n, CNoiseKernel::EPath path) const;
 
     // The value of a pixel on the perspective horizon: the brightness level.
     float HorizonValue() const { return m_flHorizon; }
@@ -73,6 +75,6 @@ private:
     template <SInt32 kType, bool kLibraryFmod>
     float Shape(float n, float fade) const;
     template <SInt32 kType>
-    void ShapeRun(const float* noise, const float* fade, float* out, size_t n) const;
+    void ShapeRun(const float* noise, const float* fade, float* out, size_t n, CNoiseKernel::EPath path) const;
     float Finish(float v) const;
 };

@@ -10,6 +10,10 @@
 #include "PlaneMapping.h"
 #include "RenderPath.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Pixels of a row taken through the kernel at once: enough for it to batch
@@ -75,6 +79,24 @@ public:
         return true;
     }
 
+    // The painted pixels of x0 <= x < x1 into xs, in order; how many.
+    size_t PaintedPixels(const unsigned char* row, SInt32 x0, SInt32 x1, SInt32* xs, CNoiseKernel::EPath path) const
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        if (path == CNoiseKernel::kPathAvx2)
+            return PaintedPixelsAvx2(row, x0, x1, xs);
+#else
+        (void)path;
+#endif
+        size_t n = 0;
+        const unsigned char* pixel = row + ptrdiff_t(x0) * m_nBytesPerPixel;
+        for (SInt32 x = x0; x < x1; ++x, pixel += m_nBytesPerPixel)
+            if (Painted(pixel))
+                xs[n++] = x;
+        return n;
+    }
+    size_t PaintedPixelsAvx2(const unsigned char* row, SInt32 x0, SInt32 x1, SInt32* xs) const;
+
     bool ReferenceRows(RowProgress* progress) const;
     bool BlockRows(RowProgress* progress, CNoiseKernel::EPath path) const;
 
@@ -89,6 +111,45 @@ private:
     const ptrdiff_t m_nAlphaOffset;
     OUTPUT_COLOUR m_colour;
 };
+
+#if defined(__x86_64__) || defined(__i386__)
+// PaintedPixels 32 bytes of pixels at a time: where none of them has alpha
+// 0 (or the mode paints them all), their x go in as one vector.
+__attribute__((target("avx2"))) size_t CRenderSetup::PaintedPixelsAvx2(const unsigned char* row, SInt32 x0,
+                                                                       SInt32 x1, SInt32* xs) const
+{
+    const SInt32 perLoad = m_fWide ? 4 : 8;
+    const bool all = m_nComposite == COMPOSITE_OVERWRITE;
+    const __m256i alpha = m_fWide ? _mm256_set1_epi64x(int64_t(0xFFFFull << (8 * m_nAlphaOffset)))
+                                  : _mm256_set1_epi32(int(0xFFu << (8 * m_nAlphaOffset)));
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    size_t n = 0;
+    SInt32 x = x0;
+    for (; x1 - x >= perLoad; x += perLoad) {
+        const unsigned char* pixel = row + ptrdiff_t(x) * m_nBytesPerPixel;
+        const __m256i masked =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel)), alpha);
+        const int clear = m_fWide ? _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(masked, _mm256_setzero_si256())))
+                                  : _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(masked, _mm256_setzero_si256())));
+        if (all || clear == 0) {
+            const __m256i run = _mm256_add_epi32(_mm256_set1_epi32(x), steps);
+            if (m_fWide)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + n), _mm256_castsi256_si128(run));
+            else
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(xs + n), run);
+            n += size_t(perLoad);
+            continue;
+        }
+        for (SInt32 j = 0; j < perLoad; ++j)
+            if (!(clear & (1 << j)))
+                xs[n++] = x + j;
+    }
+    for (const unsigned char* pixel = row + ptrdiff_t(x) * m_nBytesPerPixel; x < x1; ++x, pixel += m_nBytesPerPixel)
+        if (Painted(pixel))
+            xs[n++] = x;
+    return n;
+}
+#endif
 
 // One pixel at a time through the one-point sum and the one-pixel output.
 bool CRenderSetup::ReferenceRows(RowProgress* progress) const
@@ -122,17 +183,13 @@ bool CRenderSetup::BlockRows(RowProgress* progress, CNoiseKernel::EPath path) co
     return EachRow(progress, [&](SInt32 y, unsigned char* row) {
         for (SInt32 x0 = m_rect.left; x0 < m_rect.right; x0 += kBlockPixels) {
             const SInt32 x1 = m_rect.right - x0 > kBlockPixels ? x0 + kBlockPixels : m_rect.right;
-            size_t n = 0;
-            const unsigned char* pixel = row + ptrdiff_t(x0) * m_nBytesPerPixel;
-            for (SInt32 x = x0; x < x1; ++x, pixel += m_nBytesPerPixel)
-                if (Painted(pixel))
-                    b.x[n++] = x;
-            const size_t k = m_mapping.MapRow(y, b.x, n, b.nx, b.ny, b.fade, b.slot);
+            const size_t n = PaintedPixels(row, x0, x1, b.x, kernel.Path());
+            const size_t k = m_mapping.MapRow(y, b.x, n, b.nx, b.ny, b.fade, b.slot, kernel.Path());
             kernel.CalcRun(b.nx, b.ny, b.noise, k);
             if (k == n) {
-                m_evaluator.ValuesOf(b.noise, b.fade, b.v, n);
+                m_evaluator.ValuesOf(b.noise, b.fade, b.v, n, kernel.Path());
             } else {
-                m_evaluator.ValuesOf(b.noise, b.fade, b.shaped, k);
+                m_evaluator.ValuesOf(b.noise, b.fade, b.shaped, k, kernel.Path());
                 for (size_t i = 0; i < n; ++i)
                     b.v[i] = horizon;
                 for (size_t j = 0; j < k; ++j)

@@ -13,7 +13,20 @@
 
 namespace {
 
-// WrapWholeInRange on v[0..n) in place, two at a time; false, with v
+// WrapWholeInRange on v[0..n) in place; false, with v wrapped as far as it
+// goes, when a value lies outside its range (NaN and the infinities
+// included).
+bool WrapRunScalar(double* v, size_t n, double period, double inv)
+{
+    bool inRange = true;
+    for (size_t i = 0; i < n; ++i) {
+        inRange &= std::fabs(v[i]) < 0x1p50;
+        v[i] = WrapWholeInRange(v[i], period, inv);
+    }
+    return inRange;
+}
+
+// WrapRunScalar two at a time; false, with v
 // partly wrapped, when a value lies outside its range (NaN and the
 // infinities included).
 bool WrapRun(double* v, size_t n, double period, double inv)
@@ -42,11 +55,7 @@ bool WrapRun(double* v, size_t n, double period, double inv)
     }
     inRange = _mm_movemask_pd(ok) == 3;
 #endif
-    for (; i < n; ++i) {
-        inRange &= std::fabs(v[i]) < 0x1p50;
-        v[i] = WrapWholeInRange(v[i], period, inv);
-    }
-    return inRange;
+    return WrapRunScalar(v + i, n - i, period, inv) && inRange;
 }
 
 }  // namespace
@@ -119,6 +128,7 @@ namespace {
 struct ROW_MAPPING {
     double sinR, cosR, invMeshW, invMeshH, offsetX, offsetY;
     double tanH, sinP, cosP, persCenterX, persCenterY, fadeDepth;
+    double repeatX, invRepeatX, repeatY, invRepeatY;
 };
 
 // The straight-line part of MapRow, with every constant in a local so that
@@ -171,72 +181,108 @@ __attribute__((always_inline)) inline bool MapStraight(const ROW_MAPPING& m, boo
 
 #if defined(__x86_64__) || defined(__i386__)
 #define FN_MAP_AVX2 1
+#define FN_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
-// WrapRun four at a time.
-__attribute__((target("avx2"))) bool WrapRunAvx2(double* v, size_t n, double period, double inv)
+// WrapWholeInRange four at a time; ok loses a lane's bits where the value
+// lies outside the range.
+FN_AVX2_INLINE __m256d Wrapped(__m256d x, __m256d period, __m256d inv, __m256d& ok)
 {
-    size_t i = 0;
-    const __m256d vn = _mm256_set1_pd(period), vinv = _mm256_set1_pd(inv);
     const __m256d sign = _mm256_set1_pd(-0.0), limit = _mm256_set1_pd(0x1p50), round = _mm256_set1_pd(0x1p52);
     const __m256d zero = _mm256_setzero_pd();
-    __m256d ok = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
-    for (; i + 4 <= n; i += 4) {
-        const __m256d x = _mm256_loadu_pd(v + i);
-        const __m256d a = _mm256_andnot_pd(sign, x);
-        ok = _mm256_and_pd(ok, _mm256_cmp_pd(a, limit, _CMP_LT_OQ));
-        const __m256d q = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(a, vinv), round), round);
-        __m256d r = _mm256_sub_pd(a, _mm256_mul_pd(q, vn));
-        r = _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_LT_OQ), vn));
-        r = _mm256_sub_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, vn, _CMP_GE_OQ), vn));
-        r = _mm256_or_pd(r, _mm256_and_pd(x, sign));
-        const __m256d negative = _mm256_cmp_pd(r, zero, _CMP_LT_OQ);
-        r = _mm256_blendv_pd(r, _mm256_add_pd(r, vn), negative);
-        r = _mm256_andnot_pd(_mm256_cmp_pd(r, vn, _CMP_GE_OQ), r);
-        _mm256_storeu_pd(v + i, r);
-    }
-    const bool inRange = _mm256_movemask_pd(ok) == 15;
-    return WrapRun(v + i, n - i, period, inv) && inRange;
+    const __m256d a = _mm256_andnot_pd(sign, x);
+    ok = _mm256_and_pd(ok, _mm256_cmp_pd(a, limit, _CMP_LT_OQ));
+    const __m256d q = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(a, inv), round), round);
+    // a - q * n is never -0, so adding or taking away +0 keeps its bits.
+    __m256d r = _mm256_sub_pd(a, _mm256_mul_pd(q, period));
+    r = _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_LT_OQ), period));
+    r = _mm256_sub_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, period, _CMP_GE_OQ), period));
+    r = _mm256_or_pd(r, _mm256_and_pd(x, sign));
+    r = _mm256_blendv_pd(r, _mm256_add_pd(r, period), _mm256_cmp_pd(r, zero, _CMP_LT_OQ));
+    return _mm256_andnot_pd(_mm256_cmp_pd(r, period, _CMP_GE_OQ), r);
 }
 
-// The compiler keeps the perspective loop scalar for its fade select, so
-// that one is spelled out here, four pixels at a time.
-__attribute__((target("avx2"))) bool MapStraightAvx2(const ROW_MAPPING& m, bool perspective, double Y0,
-                                                     const SInt32* xs, size_t n, double* nx, double* ny, float* fade)
+// MapStraight and the wraps in one pass, four pixels at a time, the tail
+// through the baseline code. An unrotated row keeps one ny for every pixel
+// (X * 0 is a zero, and taking a zero from a non-zero changes nothing), so
+// that one is wrapped once. The fade's division is left out where no pixel
+// of the four needs it.
+__attribute__((target("avx2"))) bool MapWrapAvx2(const ROW_MAPPING& m, bool perspective, double Y0,
+                                                 const SInt32* xs, size_t n, double* nx, double* ny, float* fade)
 {
-    if (!perspective)
-        return MapStraight(m, false, Y0, xs, n, nx, ny, fade);
     const __m256d sinR = _mm256_set1_pd(m.sinR), cosR = _mm256_set1_pd(m.cosR);
     const __m256d invMeshW = _mm256_set1_pd(m.invMeshW), invMeshH = _mm256_set1_pd(m.invMeshH);
     const __m256d offsetX = _mm256_set1_pd(m.offsetX), offsetY = _mm256_set1_pd(m.offsetY);
-    const __m256d tanH = _mm256_set1_pd(m.tanH), sinP = _mm256_set1_pd(m.sinP), cosP = _mm256_set1_pd(m.cosP);
-    const __m256d centreX = _mm256_set1_pd(m.persCenterX), depth = _mm256_set1_pd(m.fadeDepth);
-    const double dy = Y0 - m.persCenterY;
-    const __m256d sinPdy = _mm256_set1_pd(m.sinP * dy), dyCosP = _mm256_set1_pd(dy * m.cosP);
-    constexpr double base = CPlaneMapping::cdPersBaseLength;
-    const __m256d vbase = _mm256_set1_pd(base), base2 = _mm256_set1_pd(base * base);
-    const __m256d one = _mm256_set1_pd(1.0), sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
-    __m256d horizon = zero;
+    const __m256d repeatX = _mm256_set1_pd(m.repeatX), invRepeatX = _mm256_set1_pd(m.invRepeatX);
+    const __m256d repeatY = _mm256_set1_pd(m.repeatY), invRepeatY = _mm256_set1_pd(m.invRepeatY);
+    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+    __m256d ok = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
     size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m256d x = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + i)));
-        const __m256d dx = _mm256_sub_pd(x, centreX);
-        const __m256d pu = _mm256_add_pd(_mm256_mul_pd(cosP, dx), sinPdy);
-        const __m256d pv = _mm256_sub_pd(dyCosP, _mm256_mul_pd(dx, sinP));
-        horizon = _mm256_or_pd(horizon, _mm256_cmp_pd(pv, zero, _CMP_EQ_OQ));
-        const __m256d w = _mm256_div_pd(one, _mm256_mul_pd(pv, tanH));
-        const __m256d X = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(pu, vbase), w), offsetX);
-        const __m256d Yp = _mm256_mul_pd(w, base2);
-        const __m256d a = _mm256_andnot_pd(sign, Yp);
-        const __m256d g = _mm256_blendv_pd(one, _mm256_div_pd(depth, a), _mm256_cmp_pd(a, depth, _CMP_GT_OQ));
-        const __m256d Y = _mm256_sub_pd(Yp, offsetY);
-        const __m256d u = _mm256_add_pd(_mm256_mul_pd(cosR, X), _mm256_mul_pd(sinR, Y));
-        const __m256d v = _mm256_sub_pd(_mm256_mul_pd(cosR, Y), _mm256_mul_pd(X, sinR));
-        _mm256_storeu_pd(nx + i, _mm256_mul_pd(u, invMeshW));
-        _mm256_storeu_pd(ny + i, _mm256_mul_pd(v, invMeshH));
-        _mm_storeu_ps(fade + i, _mm256_cvtpd_ps(g));
+    if (!perspective) {
+        const double Y = Y0 - m.offsetY;
+        const double sinYd = m.sinR * Y, cosYd = m.cosR * Y;
+        const __m256d sinY = _mm256_set1_pd(sinYd), cosY = _mm256_set1_pd(cosYd);
+        const __m128 noFade = _mm_set1_ps(1.0f);
+        if (m.sinR == 0.0 && cosYd != 0.0) {
+            const double flat = cosYd * m.invMeshH;
+            if (!(std::fabs(flat) < 0x1p50))
+                return false;
+            const __m256d wrappedY = _mm256_set1_pd(WrapWholeInRange(flat, m.repeatY, m.invRepeatY));
+            for (; i + 4 <= n; i += 4) {
+                const __m256d X = _mm256_sub_pd(
+                    _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + i))), offsetX);
+                const __m256d u = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(cosR, X), sinY), invMeshW);
+                _mm256_storeu_pd(nx + i, Wrapped(u, repeatX, invRepeatX, ok));
+                _mm256_storeu_pd(ny + i, wrappedY);
+                _mm_storeu_ps(fade + i, noFade);
+            }
+        } else {
+            for (; i + 4 <= n; i += 4) {
+                const __m256d X = _mm256_sub_pd(
+                    _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + i))), offsetX);
+                const __m256d u = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(cosR, X), sinY), invMeshW);
+                const __m256d v = _mm256_mul_pd(_mm256_sub_pd(cosY, _mm256_mul_pd(X, sinR)), invMeshH);
+                _mm256_storeu_pd(nx + i, Wrapped(u, repeatX, invRepeatX, ok));
+                _mm256_storeu_pd(ny + i, Wrapped(v, repeatY, invRepeatY, ok));
+                _mm_storeu_ps(fade + i, noFade);
+            }
+        }
+    } else {
+        const __m256d tanH = _mm256_set1_pd(m.tanH), sinP = _mm256_set1_pd(m.sinP), cosP = _mm256_set1_pd(m.cosP);
+        const __m256d centreX = _mm256_set1_pd(m.persCenterX), depth = _mm256_set1_pd(m.fadeDepth);
+        const double dy = Y0 - m.persCenterY;
+        const __m256d sinPdy = _mm256_set1_pd(m.sinP * dy), dyCosP = _mm256_set1_pd(dy * m.cosP);
+        constexpr double base = CPlaneMapping::cdPersBaseLength;
+        const __m256d vbase = _mm256_set1_pd(base), base2 = _mm256_set1_pd(base * base);
+        const __m256d sign = _mm256_set1_pd(-0.0);
+        __m256d horizon = zero;
+        for (; i + 4 <= n; i += 4) {
+            const __m256d x = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + i)));
+            const __m256d dx = _mm256_sub_pd(x, centreX);
+            const __m256d pu = _mm256_add_pd(_mm256_mul_pd(cosP, dx), sinPdy);
+            const __m256d pv = _mm256_sub_pd(dyCosP, _mm256_mul_pd(dx, sinP));
+            horizon = _mm256_or_pd(horizon, _mm256_cmp_pd(pv, zero, _CMP_EQ_OQ));
+            const __m256d w = _mm256_div_pd(one, _mm256_mul_pd(pv, tanH));
+            const __m256d X = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(pu, vbase), w), offsetX);
+            const __m256d Yp = _mm256_mul_pd(w, base2);
+            const __m256d a = _mm256_andnot_pd(sign, Yp);
+            const __m256d far = _mm256_cmp_pd(a, depth, _CMP_GT_OQ);
+            __m256d g = one;
+            if (_mm256_movemask_pd(far) != 0)
+                g = _mm256_blendv_pd(one, _mm256_div_pd(depth, a), far);
+            const __m256d Y = _mm256_sub_pd(Yp, offsetY);
+            const __m256d u = _mm256_add_pd(_mm256_mul_pd(cosR, X), _mm256_mul_pd(sinR, Y));
+            const __m256d v = _mm256_sub_pd(_mm256_mul_pd(cosR, Y), _mm256_mul_pd(X, sinR));
+            _mm256_storeu_pd(nx + i, Wrapped(_mm256_mul_pd(u, invMeshW), repeatX, invRepeatX, ok));
+            _mm256_storeu_pd(ny + i, Wrapped(_mm256_mul_pd(v, invMeshH), repeatY, invRepeatY, ok));
+            _mm_storeu_ps(fade + i, _mm256_cvtpd_ps(g));
+        }
+        if (_mm256_movemask_pd(horizon) != 0)
+            return false;
     }
-    const bool onPlane = _mm256_movemask_pd(horizon) == 0;
-    return MapStraight(m, true, Y0, xs + i, n - i, nx + i, ny + i, fade + i) && onPlane;
+    if (_mm256_movemask_pd(ok) != 15)
+        return false;
+    return MapStraight(m, perspective, Y0, xs + i, n - i, nx + i, ny + i, fade + i) &&
+           WrapRunScalar(nx + i, n - i, m.repeatX, m.invRepeatX) && WrapRunScalar(ny + i, n - i, m.repeatY, m.invRepeatY);
 }
 
 bool HasAvx2()
@@ -249,34 +295,36 @@ bool HasAvx2()
 }  // namespace
 
 size_t CPlaneMapping::MapRow(SInt32 y, const SInt32* xs, size_t n, double* nx, double* ny, float* fade,
-                             SInt32* slot) const
+                             SInt32* slot, CNoiseKernel::EPath path) const
 {
     // Products with only the row's coordinate are taken once per row: the
     // same operands, so the same bits as Map. First every pixel in
     // straight-line code; a block with a pixel off the plane or beyond the
     // inline wrap's range is mapped again pixel by pixel.
     const double Y0 = double(y);
-    const ROW_MAPPING m = {m_dSinR, m_dCosR,  m_dInvMeshW, m_dInvMeshH,    m_dOffsetX,     m_dOffsetY,
-                           m_dTanH, m_dSinP, m_dCosP,     m_dPersCenterX, m_dPersCenterY, m_dFadeDepth};
+    const ROW_MAPPING m = {m_dSinR,   m_dCosR,         m_dInvMeshW,   m_dInvMeshH,     m_dOffsetX,     m_dOffsetY,
+                           m_dTanH,   m_dSinP,         m_dCosP,       m_dPersCenterX,  m_dPersCenterY, m_dFadeDepth,
+                           m_dRepeatX, m_dInvRepeatX, m_dRepeatY, m_dInvRepeatY};
     // The fade's two branches are one only for a fade depth of 0 or more; a
     // negative one (a negative mesh height in a raw record) maps pixel by
     // pixel through both.
     const bool oneFadeBranch = !(m_fPerspective && m_dFadeDepth < 0.0);
     bool straight = false;
+    if (!oneFadeBranch) {
+        straight = false;
 #if defined(FN_MAP_AVX2)
-    if (oneFadeBranch && HasAvx2())
-        straight = MapStraightAvx2(m, m_fPerspective, Y0, xs, n, nx, ny, fade) &&
-                   WrapRunAvx2(nx, n, m_dRepeatX, m_dInvRepeatX) && WrapRunAvx2(ny, n, m_dRepeatY, m_dInvRepeatY);
-    else
+    } else if (path == CNoiseKernel::kPathAvx2 && HasAvx2()) {
+        straight = MapWrapAvx2(m, m_fPerspective, Y0, xs, n, nx, ny, fade);
 #endif
-    if (oneFadeBranch)
+    } else if (path == CNoiseKernel::kPathScalar) {
+        straight = MapStraight(m, m_fPerspective, Y0, xs, n, nx, ny, fade) &&
+                   WrapRunScalar(nx, n, m_dRepeatX, m_dInvRepeatX) && WrapRunScalar(ny, n, m_dRepeatY, m_dInvRepeatY);
+    } else {
         straight = MapStraight(m, m_fPerspective, Y0, xs, n, nx, ny, fade) &&
                    WrapRun(nx, n, m_dRepeatX, m_dInvRepeatX) && WrapRun(ny, n, m_dRepeatY, m_dInvRepeatY);
-    if (straight) {
-        for (size_t i = 0; i < n; ++i)
-            slot[i] = SInt32(i);
-        return n;
     }
+    if (straight)
+        return n;
     size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
         double px, py;

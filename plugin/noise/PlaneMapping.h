@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "FractalParam.h"
+#include "fast/NoiseKernel.h"
 
 class CPlaneMapping {
 public:
@@ -18,10 +19,12 @@ public:
     // carry it beyond the finite numbers. Such a pixel takes the horizon value.
     bool Map(double x, double y, double& nx, double& ny, float& fade) const;
 
-    // Map for pixels (xs[i], y), i < n, with the same bits, packed: the k-th
-    // pixel on the plane gets nx[k], ny[k], fade[k] and slot[k] = i. Returns
-    // how many are on the plane.
-    size_t MapRow(SInt32 y, const SInt32* xs, size_t n, double* nx, double* ny, float* fade, SInt32* slot) const;
+    // Map for pixels (xs[i], y), i < n, with the same bits on every vector
+    // path, packed: the k-th pixel on the plane gets nx[k], ny[k], fade[k].
+    // Returns how many are on the plane; when that is fewer than n, slot[k]
+    // tells which pixel the k-th is (otherwise slot is left alone).
+    size_t MapRow(SInt32 y, const SInt32* xs, size_t n, double* nx, double* ny, float* fade, SInt32* slot,
+                  CNoiseKernel::EPath path) const;
 
     static constexpr double cdPI = 3.1415927410125732;  // pi in single precision, widened
     static constexpr double cdPersBaseLength = 500.0;

@@ -234,10 +234,15 @@ TEST(FractalEvaluator, RunOfSumsGivesTheOnePointValues)
                     noise[i] = CalcNoise(x[i], y[i], e.SumInputs());
                     fade[i] = i % 3 == 0 ? 1.0f : float(std::uniform_real_distribution<double>(0.0, 1.0)(rng));
                 }
-                e.ValuesOf(noise.data(), fade.data(), out.data(), kPoints);
-                for (size_t i = 0; i < kPoints; ++i)
-                    ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(e.Value(x[i], y[i], fade[i])))
-                        << "type " << type << ", contrast " << contrast << ", invert " << invert << ", point " << i;
+                for (CNoiseKernel::EPath path :
+                     {CNoiseKernel::kPathScalar, CNoiseKernel::kPathSse2, CNoiseKernel::kPathAvx2}) {
+                    e.ValuesOf(noise.data(), fade.data(), out.data(), kPoints, path);
+                    for (size_t i = 0; i < kPoints; ++i)
+                        ASSERT_EQ(std::bit_cast<uint32_t>(out[i]),
+                                  std::bit_cast<uint32_t>(e.Value(x[i], y[i], fade[i])))
+                            << "type " << type << ", contrast " << contrast << ", invert " << invert << ", point " << i
+                            << ", path " << CNoiseKernel::PathName(path);
+                }
             }
 }
 
