@@ -101,6 +101,11 @@ CNoiseKernel::CNoiseKernel(const unsigned char* pabPerm, const float* pflGradien
         t.anRowHash0[i] = pabPerm[(i + ht0) & 255u];
         t.anRowHash1[i] = pabPerm[(i + ht1) & 255u];
     }
+    for (unsigned i = 0; i < 256; ++i) {
+        const unsigned next = (i + 1) & 255u;
+        t.auRowQuad[i] = uint32_t(t.anRowHash0[i]) | uint32_t(t.anRowHash0[next]) << 8 |
+                         uint32_t(t.anRowHash1[i]) << 16 | uint32_t(t.anRowHash1[next]) << 24;
+    }
 
     t.uRepeatX = uint32_t(nRepeatX);
     t.uRepeatY = uint32_t(nRepeatY);

@@ -236,13 +236,37 @@ FN_AVX2_INLINE __m256 ScatteredRow(const NOISE_KERNEL_TABLES& t, const uint32_t*
     return Lerp(Corner(x.fx, gx0, dy, gy0, gz0), Corner(x.fx1, gx1, dy, gy1, gz1), x.sx);
 }
 
-// Each lane's hash of its own row.
-FN_AVX2_INLINE __m256i RowHashes(const int32_t* table, __m256i row)
+// Makes the compiler store the array before this point and load it again
+// after it.
+template <class ARRAY>
+FN_AVX2_INLINE void KeepInMemory(ARRAY& a)
+{
+    __asm__("" : "+m"(a));
+}
+
+
+// Each lane's four row hashes, from one table load per lane; lanes whose
+// far row wraps to row 0 take row 0's hashes instead of the next row's.
+FN_AVX2_INLINE void RowHashes(const NOISE_KERNEL_TABLES& t, const ROWS8& rows, __m256i& h00, __m256i& h01,
+                              __m256i& h10, __m256i& h11)
 {
     alignas(32) int32_t r[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(r), _mm256_and_si256(row, _mm256_set1_epi32(255)));
-    return _mm256_setr_epi32(table[r[0]], table[r[1]], table[r[2]], table[r[3]], table[r[4]], table[r[5]],
-                             table[r[6]], table[r[7]]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(r), _mm256_and_si256(rows.iy0, _mm256_set1_epi32(255)));
+    KeepInMemory(r);
+    const uint32_t* q = t.auRowQuad;
+    const __m256i quad = _mm256_setr_epi32(int32_t(q[r[0]]), int32_t(q[r[1]]), int32_t(q[r[2]]), int32_t(q[r[3]]),
+                                           int32_t(q[r[4]]), int32_t(q[r[5]]), int32_t(q[r[6]]), int32_t(q[r[7]]));
+    const __m256i byte = _mm256_set1_epi32(255);
+    h00 = _mm256_and_si256(quad, byte);
+    h01 = _mm256_and_si256(_mm256_srli_epi32(quad, 8), byte);
+    h10 = _mm256_and_si256(_mm256_srli_epi32(quad, 16), byte);
+    h11 = _mm256_srli_epi32(quad, 24);
+    const __m256i wrapped = _mm256_xor_si256(
+        _mm256_cmpeq_epi32(rows.iy1, _mm256_add_epi32(rows.iy0, _mm256_set1_epi32(1))), _mm256_set1_epi32(-1));
+    if (_mm256_movemask_epi8(wrapped) != 0) {
+        h01 = _mm256_blendv_epi8(h01, _mm256_set1_epi32(t.anRowHash0[0]), wrapped);
+        h11 = _mm256_blendv_epi8(h11, _mm256_set1_epi32(t.anRowHash1[0]), wrapped);
+    }
 }
 
 FN_AVX2_INLINE void StoreOffsets(uint32_t* offset, __m256i column, __m256i hash)
@@ -253,7 +277,7 @@ FN_AVX2_INLINE void StoreOffsets(uint32_t* offset, __m256i column, __m256i hash)
 
 // Out of line, so that the windowed paths around it stay a small loop.
 template <bool kWrap>
-FN_AVX2 __attribute__((noinline)) __m256 Scattered(const NOISE_KERNEL_TABLES& t, const X8& x, const Y8& y, __m256i h00,
+FN_AVX2_INLINE __m256 Scattered(const NOISE_KERNEL_TABLES& t, const X8& x, const Y8& y, __m256i h00,
                                                    __m256i h01, __m256i h10, __m256i h11)
 {
     static_assert(sizeof(NOISE_KERNEL_TABLES::ENTRY) == 16);
@@ -266,6 +290,11 @@ FN_AVX2 __attribute__((noinline)) __m256 Scattered(const NOISE_KERNEL_TABLES& t,
             StoreOffsets(farOffset[s], x.ix1, hashes[s]);
         }
     }
+    // Read back through memory: left alone, GCC extracts the 32 offsets from
+    // the vectors one by one, two vector operations each, where a store and
+    // plain loads use the load ports.
+    KeepInMemory(nearOffset);
+    KeepInMemory(farOffset);
     const __m256 n0 = Lerp(ScatteredRow<0, kWrap>(t, nearOffset[0], farOffset[0], x, y.fy),
                            ScatteredRow<0, kWrap>(t, nearOffset[1], farOffset[kWrap ? 1 : 0], x, y.fy1), y.sy);
     const __m256 n1 = Lerp(ScatteredRow<1, kWrap>(t, nearOffset[2], farOffset[kWrap ? 2 : 0], x, y.fy),
@@ -340,8 +369,9 @@ struct OWN_ROWS {
     }
     FN_AVX2_INLINE __m256 Scattered() const
     {
-        return ::Scattered(t, x, y, RowHashes(t.anRowHash0, rows.iy0), RowHashes(t.anRowHash0, rows.iy1),
-                           RowHashes(t.anRowHash1, rows.iy0), RowHashes(t.anRowHash1, rows.iy1));
+        __m256i h00, h01, h10, h11;
+        RowHashes(t, rows, h00, h01, h10, h11);
+        return ::Scattered(t, x, y, h00, h01, h10, h11);
     }
 };
 
@@ -392,67 +422,98 @@ FN_AVX2_INLINE void DescribeRows(const NOISE_KERNEL_TABLES& t, uint32_t repeatY,
     }
 }
 
+// One octave of the scalar path's state, the same for every point.
+struct OCTAVE8 {
+    int32_t k;
+    __m256d scale;  // 2^k: doubling k times and one product by 2^k round alike
+    __m256i repeatX, repeatYs;
+    uint32_t repeatY;
+};
+
+// The lattice at eight points in octave o.
 template <bool kSharedRows>
-FN_AVX2_INLINE void Sum8(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& shared, const double* pdX,
-                         const double* pdY, float* pflOut)
+FN_AVX2_INLINE __m256 Lattice8(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& shared, const OCTAVE8& o,
+                               const double* pdX, const double* pdY)
 {
-    __m256d xa = _mm256_loadu_pd(pdX);
-    __m256d xb = _mm256_loadu_pd(pdX + 4);
-    __m256d ya = _mm256_setzero_pd();
-    __m256d yb = _mm256_setzero_pd();
-    if constexpr (!kSharedRows) {
-        ya = _mm256_loadu_pd(pdY);
-        yb = _mm256_loadu_pd(pdY + 4);
+    const X8 x = SplitX(_mm256_mul_pd(_mm256_loadu_pd(pdX), o.scale), _mm256_mul_pd(_mm256_loadu_pd(pdX + 4), o.scale),
+                        o.repeatX);
+    if constexpr (kSharedRows) {
+        const NOISE_ROW& r = shared.aRow[o.k];
+        const Y8 y = {_mm256_set1_ps(r.fy), _mm256_set1_ps(r.fy1), _mm256_set1_ps(r.sy)};
+        return ByWindow(WindowOf(x), SHARED_ROW{t, x, y, r});
+    } else {
+        Y8 y;
+        ROWS8 rows;
+        Split(_mm256_mul_pd(_mm256_loadu_pd(pdY), o.scale), _mm256_mul_pd(_mm256_loadu_pd(pdY + 4), o.scale), rows.iy0,
+              y.fy);
+        y.fy1 = _mm256_sub_ps(y.fy, _mm256_set1_ps(1.0f));
+        y.sy = Weight(y.fy);
+        DescribeRows(t, o.repeatY, o.repeatYs, rows);
+        return ByWindow(rows.count == 0 ? kScattered : WindowOf(x), OWN_ROWS{t, x, y, rows});
     }
-    __m256i repeatX = _mm256_set1_epi32(int32_t(t.uRepeatX));
-    __m256i repeatYs = _mm256_set1_epi32(int32_t(t.uRepeatY));
-    uint32_t repeatY = t.uRepeatY;
-    const __m256 gain = _mm256_set1_ps(t.flGain);
-    __m256 amplitude = _mm256_set1_ps(1.0f);
-    __m256 sum = _mm256_setzero_ps();
-    for (int32_t k = 0; k < t.nOctaves; ++k) {
-        const X8 x = SplitX(xa, xb, repeatX);
-        __m256 n;
-        if constexpr (kSharedRows) {
-            const NOISE_ROW& r = shared.aRow[k];
-            const Y8 y = {_mm256_set1_ps(r.fy), _mm256_set1_ps(r.fy1), _mm256_set1_ps(r.sy)};
-            n = ByWindow(WindowOf(x), SHARED_ROW{t, x, y, r});
-        } else {
-            Y8 y;
-            ROWS8 rows;
-            Split(ya, yb, rows.iy0, y.fy);
-            y.fy1 = _mm256_sub_ps(y.fy, _mm256_set1_ps(1.0f));
-            y.sy = Weight(y.fy);
-            DescribeRows(t, repeatY, repeatYs, rows);
-            n = ByWindow(rows.count == 0 ? kScattered : WindowOf(x), OWN_ROWS{t, x, y, rows});
-        }
-        sum = _mm256_add_ps(_mm256_mul_ps(n, amplitude), sum);
-        amplitude = _mm256_mul_ps(amplitude, gain);
-        repeatX = _mm256_slli_epi32(repeatX, 1);
-        repeatYs = _mm256_slli_epi32(repeatYs, 1);
-        repeatY <<= 1;
-        xa = _mm256_add_pd(xa, xa);
-        xb = _mm256_add_pd(xb, xb);
-        if constexpr (!kSharedRows) {
-            ya = _mm256_add_pd(ya, ya);
-            yb = _mm256_add_pd(yb, yb);
-        }
+}
+
+FN_AVX2_INLINE void Accumulate(float* pflSum, __m256 n, __m256 amplitude)
+{
+    _mm256_store_ps(pflSum, _mm256_add_ps(_mm256_mul_ps(n, amplitude), _mm256_load_ps(pflSum)));
+}
+
+// Octave by octave over a whole block of points rather than point by point:
+// neighbouring points of one octave share cells and take the same branches,
+// and their lattices are independent of each other, so the processor can
+// overlap them; each point's sum still adds its octaves in order.
+inline constexpr size_t kBlockPoints = 256;
+
+template <bool kSharedRows>
+FN_AVX2 void Block(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& shared, const double* pdX,
+                   const double* pdY, float* pflOut, size_t n)
+{
+    alignas(32) float sum[kBlockPoints];
+    const size_t whole = n & ~size_t(7);
+    for (size_t i = 0; i < n; i += 8) {
+        _mm256_store_ps(sum + i, _mm256_setzero_ps());
     }
-    _mm256_storeu_ps(pflOut, _mm256_div_ps(sum, _mm256_set1_ps(t.flWeight)));
+    // The last points padded with copies of the last one, which keeps the
+    // padding in the cells of its neighbours.
+    alignas(32) double tailX[8], tailY[8];
+    for (size_t j = 0; whole < n && j < 8; ++j) {
+        const size_t from = whole + j < n ? whole + j : n - 1;
+        tailX[j] = pdX[from];
+        tailY[j] = pdY[from];
+    }
+    OCTAVE8 o = {0, _mm256_set1_pd(1.0), _mm256_set1_epi32(int32_t(t.uRepeatX)), _mm256_set1_epi32(int32_t(t.uRepeatY)),
+                 t.uRepeatY};
+    float amplitude = 1.0f;
+    for (; o.k < t.nOctaves; ++o.k) {
+        const __m256 a = _mm256_set1_ps(amplitude);
+        for (size_t i = 0; i < whole; i += 8) {
+            Accumulate(sum + i, Lattice8<kSharedRows>(t, shared, o, pdX + i, pdY + i), a);
+        }
+        if (whole < n) {
+            Accumulate(sum + whole, Lattice8<kSharedRows>(t, shared, o, tailX, tailY), a);
+        }
+        amplitude = amplitude * t.flGain;
+        o.scale = _mm256_add_pd(o.scale, o.scale);
+        o.repeatX = _mm256_slli_epi32(o.repeatX, 1);
+        o.repeatYs = _mm256_slli_epi32(o.repeatYs, 1);
+        o.repeatY <<= 1;
+    }
+    const __m256 weight = _mm256_set1_ps(t.flWeight);
+    for (size_t i = 0; i < whole; i += 8) {
+        _mm256_storeu_ps(pflOut + i, _mm256_div_ps(_mm256_load_ps(sum + i), weight));
+    }
+    for (size_t i = whole; i < n; ++i) {
+        pflOut[i] = sum[i] / t.flWeight;
+    }
 }
 
 template <bool kSharedRows>
 FN_AVX2 void Run(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& rows, const double* pdX, const double* pdY,
                  float* pflOut, size_t n)
 {
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        Sum8<kSharedRows>(t, rows, pdX + i, pdY + i, pflOut + i);
-    }
-    if (i < n) {
-        NOISE_TAIL<8> tail(pdX + i, pdY + i, n - i);
-        Sum8<kSharedRows>(t, rows, tail.x, tail.y, tail.out);
-        tail.Store(pflOut + i);
+    for (size_t i = 0; i < n; i += kBlockPoints) {
+        const size_t m = n - i < kBlockPoints ? n - i : kBlockPoints;
+        Block<kSharedRows>(t, rows, pdX + i, pdY + i, pflOut + i, m);
     }
 }
 
@@ -460,6 +521,12 @@ FN_AVX2 void Run(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& rows, co
 
 FN_AVX2 void NoiseRunAvx2(const NOISE_KERNEL_TABLES& t, const double* pdX, const double* pdY, float* pflOut, size_t n)
 {
+    // 2^k stays finite, and the shared rows cover every octave, well past
+    // any complexity a render asks for.
+    if (t.nOctaves > kNoiseMaxSharedRowOctaves) {
+        NoiseRunScalar(t, pdX, pdY, pflOut, n);
+        return;
+    }
     NOISE_SHARED_ROWS rows;
     NoiseShareRows(t, pdY, n, rows);
     if (rows.fShared) {

@@ -33,6 +33,10 @@ struct alignas(64) NOISE_KERNEL_TABLES {
     // hash is fixed for a render, so it is folded into these.
     alignas(64) int32_t anRowHash0[kNoiseTableWrap];
     alignas(64) int32_t anRowHash1[kNoiseTableWrap];
+    // The four row hashes of row iy & 255 and of the row after it, a byte
+    // each (near row near slice, far row near slice, near row far slice,
+    // far row far slice), so that one load finds a point's rows.
+    alignas(64) uint32_t auRowQuad[kNoiseTableWrap];
 
     uint32_t uRepeatX;
     uint32_t uRepeatY;
