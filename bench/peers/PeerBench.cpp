@@ -128,8 +128,9 @@ const char* ShapeName(EShape shape)
 }
 
 // The default render (seed 1, cells of 100 pixels, repeats 10) at a time
-// between two lattice slices, so that both slices count.
-FRACTAL_PARAM Param(int octaves, EShape shape)
+// between two lattice slices, so that both slices count; in perspective the
+// horizon just above the frame, as in RenderFrame.
+FRACTAL_PARAM Param(const OPTIONS& o, int octaves, EShape shape)
 {
     FRACTAL_PARAM p{};
     p.dTime = 37.0;
@@ -148,25 +149,34 @@ FRACTAL_PARAM Param(int octaves, EShape shape)
     p.nOpacity = 100;
     p.nPerspective = shape == EShape::kPerspective;
     p.nPersAngle = 45;
+    p.dPersCenterX = o.width / 2;
+    p.dPersCenterY = -40;
     return p;
 }
 
 struct ROW {
+    std::vector<SInt32> pixels, slot;
     std::vector<double> x, y;
+    std::vector<float> fade;
+    size_t n = 0;  // points on the plane
 };
 
+// The row's points as the renderer maps them: the whole row through the
+// block mapping on the default vector path.
 void MapRow(const CPlaneMapping& mapping, int width, int y, ROW& row)
 {
-    row.x.clear();
-    row.y.clear();
-    for (int x = 0; x < width; ++x) {
-        double nx, ny;
-        float fade;
-        if (mapping.Map(double(x), double(y), nx, ny, fade)) {
-            row.x.push_back(nx);
-            row.y.push_back(ny);
+    if (row.pixels.size() != size_t(width)) {
+        row.pixels.resize(size_t(width));
+        for (int x = 0; x < width; ++x) {
+            row.pixels[size_t(x)] = x;
         }
+        row.slot.resize(size_t(width));
+        row.x.resize(size_t(width));
+        row.y.resize(size_t(width));
+        row.fade.resize(size_t(width));
     }
+    row.n = mapping.MapRow(y, row.pixels.data(), size_t(width), row.x.data(), row.y.data(), row.fade.data(),
+                           row.slot.data(), CNoiseKernel::DefaultPath());
 }
 
 // The renderer's one-point sum, pixel after pixel; the plane mapping is done
@@ -182,7 +192,7 @@ double ReferenceFrame(const OPTIONS& o, const FRACTAL_PARAM& param)
     for (int y = 0; y < o.height; ++y) {
         MapRow(mapping, o.width, y, row);
         const Clock::time_point start = Clock::now();
-        for (size_t i = 0; i < row.x.size(); ++i) {
+        for (size_t i = 0; i < row.n; ++i) {
             out[i] = CalcNoise(row.x[i], row.y[i], sum);
         }
         ns += Since(start);
@@ -207,7 +217,7 @@ double KernelFrame(const OPTIONS& o, const FRACTAL_PARAM& param, CNoiseKernel::E
         if (!withMapping) {
             start = Clock::now();
         }
-        kernel.CalcRun(row.x.data(), row.y.data(), out.data(), row.x.size());
+        kernel.CalcRun(row.x.data(), row.y.data(), out.data(), row.n);
         ns += Since(start);
         Consume(out);
     }
@@ -353,8 +363,10 @@ int main(int argc, char** argv)
                 }
             }
         }
+        // The cloud render of each shape, to set the kernel alone against.
+        const size_t cloudRender[] = {0, 1, renders.size() - 1};
         for (EShape shape : {EShape::kPlain, EShape::kRotated, EShape::kPerspective}) {
-            const FRACTAL_PARAM param = Param(octaves, shape);
+            const FRACTAL_PARAM param = Param(o, octaves, shape);
             const std::string name = ShapeName(shape);
             report("CalcNoise one point at a time, " + name, [&] { return ReferenceFrame(o, param); });
             for (CNoiseKernel::EPath path :
@@ -373,6 +385,15 @@ int main(int argc, char** argv)
                                 ("fastest peer / kernel " + std::string(CNoiseKernel::PathName(path))).c_str(), "",
                                 peer / ours);
                 }
+                // What the render spends outside the kernel: the whole cloud
+                // render of this shape less the kernel on the same points,
+                // frame by frame in turn, so that a change in the machine's
+                // speed falls on both.
+                const RENDER& cloud = renders[cloudRender[int(shape)]];
+                report("render cloud - " + kernel + ", " + name, [&] {
+                    const double whole = RenderFrame(o, octaves, cloud);
+                    return whole - KernelFrame(o, param, path, false);
+                });
             }
         }
     }

@@ -189,13 +189,18 @@ FN_AVX2_INLINE __m256d Wrapped(__m256d x, __m256d period, __m256d inv, __m256d& 
 {
     const __m256d sign = _mm256_set1_pd(-0.0), limit = _mm256_set1_pd(0x1p50), round = _mm256_set1_pd(0x1p52);
     const __m256d zero = _mm256_setzero_pd();
-    const __m256d a = _mm256_andnot_pd(sign, x);
+    // Without a sign bit among the four, |x| is x, and the remainder, in
+    // [0, n) after the two corrections, needs none of the steps for the sign.
+    const bool noSign = _mm256_movemask_pd(x) == 0;
+    const __m256d a = noSign ? x : _mm256_andnot_pd(sign, x);
     ok = _mm256_and_pd(ok, _mm256_cmp_pd(a, limit, _CMP_LT_OQ));
     const __m256d q = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(a, inv), round), round);
     // a - q * n is never -0, so adding or taking away +0 keeps its bits.
     __m256d r = _mm256_sub_pd(a, _mm256_mul_pd(q, period));
     r = _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_LT_OQ), period));
     r = _mm256_sub_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, period, _CMP_GE_OQ), period));
+    if (noSign)
+        return r;
     r = _mm256_or_pd(r, _mm256_and_pd(x, sign));
     r = _mm256_blendv_pd(r, _mm256_add_pd(r, period), _mm256_cmp_pd(r, zero, _CMP_LT_OQ));
     return _mm256_andnot_pd(_mm256_cmp_pd(r, period, _CMP_GE_OQ), r);
@@ -245,6 +250,41 @@ __attribute__((target("avx2"))) bool MapWrapAvx2(const ROW_MAPPING& m, bool pers
                 _mm256_storeu_pd(ny + i, Wrapped(v, repeatY, invRepeatY, ok));
                 _mm_storeu_ps(fade + i, noFade);
             }
+        }
+    } else if (m.sinP == 0.0 && (Y0 - m.persCenterY) * m.cosP != 0.0) {
+        // A level horizon: dx * sinP is a zero, so pv, and with it the
+        // depth, the fade and the products with Y, is the row's own.
+        const double dy = Y0 - m.persCenterY;
+        const double pv = dy * m.cosP;
+        constexpr double base = CPlaneMapping::cdPersBaseLength;
+        const double w = 1.0 / (pv * m.tanH);
+        const double Yp = w * (base * base);
+        const double a = std::fabs(Yp);
+        const float f = a > m.fadeDepth ? float(m.fadeDepth / a) : 1.0f;
+        const double Y = Yp - m.offsetY;
+        const double sinYd = m.sinR * Y, cosYd = m.cosR * Y;
+        const __m256d sinY = _mm256_set1_pd(sinYd), cosY = _mm256_set1_pd(cosYd);
+        const __m256d cosP = _mm256_set1_pd(m.cosP), centreX = _mm256_set1_pd(m.persCenterX);
+        const __m256d sinPdy = _mm256_set1_pd(m.sinP * dy), vbase = _mm256_set1_pd(base), vw = _mm256_set1_pd(w);
+        const __m128 rowFade = _mm_set1_ps(f);
+        const bool flat = m.sinR == 0.0 && cosYd != 0.0;
+        const double flatY = cosYd * m.invMeshH;
+        if (flat && !(std::fabs(flatY) < 0x1p50))
+            return false;
+        const __m256d wrappedY = _mm256_set1_pd(flat ? WrapWholeInRange(flatY, m.repeatY, m.invRepeatY) : 0.0);
+        for (; i + 4 <= n; i += 4) {
+            const __m256d x = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + i)));
+            const __m256d pu = _mm256_add_pd(_mm256_mul_pd(cosP, _mm256_sub_pd(x, centreX)), sinPdy);
+            const __m256d X = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(pu, vbase), vw), offsetX);
+            const __m256d u = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(cosR, X), sinY), invMeshW);
+            _mm256_storeu_pd(nx + i, Wrapped(u, repeatX, invRepeatX, ok));
+            if (flat) {
+                _mm256_storeu_pd(ny + i, wrappedY);
+            } else {
+                const __m256d v = _mm256_mul_pd(_mm256_sub_pd(cosY, _mm256_mul_pd(X, sinR)), invMeshH);
+                _mm256_storeu_pd(ny + i, Wrapped(v, repeatY, invRepeatY, ok));
+            }
+            _mm_storeu_ps(fade + i, rowFade);
         }
     } else {
         const __m256d tanH = _mm256_set1_pd(m.tanH), sinP = _mm256_set1_pd(m.sinP), cosP = _mm256_set1_pd(m.cosP);
