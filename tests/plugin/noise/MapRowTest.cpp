@@ -40,6 +40,9 @@ const SHAPE kShapes[] = {
     {"perspective, turned horizon", 0, true, 25, 10, 10, 500, 100},
     {"perspective, turned, rotated", -70, true, -120, 0, 0, 20, -500},
     {"cells far beyond the wrap", 10, false, 0, 0, 0, 0, 0, 1e-15, 1e-15},
+    // Only the y that the row shares lies beyond the inline wrap's range.
+    {"unrotated, y offset beyond the wrap", 0, false, 0, 0, 1e18, 0, 0},
+    {"level horizon, y offset beyond the wrap", 0, true, 0, 0, 1e18, 960, -40},
     {"non-finite offset", 0, false, 0, std::numeric_limits<double>::infinity(), 0, 0, 0},
     {"NaN centre", 0, true, 0, 0, 0, std::numeric_limits<double>::quiet_NaN(), 0},
 };
