@@ -10,9 +10,9 @@
 // the ranges the plug-in describes; the plug-in never misuses the host's
 // procedures; after OK the settings it handed back read as a valid settings
 // file (what `epihost settings check` accepts); after Cancel the host holds
-// what it held before; and once the dialog is gone nothing of it runs again
-// (no more calls of the host's dialog procedures; the sanitizers see to use
-// after free).
+// what it held before; the dialog releases every host object it made; and
+// once it is gone nothing of it runs again (no more calls of the host's
+// dialog procedures; the sanitizers see to use after free).
 //
 // Input: one byte of set-up, then operations of one to three bytes each.
 //   set-up  bit 0 deferred mode, bit 1 animatable values read-only, bit 2
@@ -52,14 +52,16 @@ using namespace epihost::cli;
 
 namespace {
 
-// Enough for a session a user would call long. A preview render is most of
-// the work of a step (some 75 ms at complexity 10 under the sanitizers, and
-// a held arrow renders at every repeat), so the input also ends once the
-// preview has been drawn kMaxPreviewDraws times: one input stays within a
-// few seconds.
+// Enough for a session a user would call long. The preview is most of the
+// work of a step: a render is some 75 ms at complexity 10 under the
+// sanitizers (and a held arrow renders at every repeat), a composite image
+// delivered after a request is rescaled for the pane and rendered over. So
+// the input also ends once the preview has been drawn or a composite image
+// asked for kMaxPreviewWork times together: one input stays within a few
+// seconds.
 constexpr size_t kMaxInputBytes = 1024;
 constexpr int kMaxOperations = 200;
-constexpr int kMaxPreviewDraws = 32;
+constexpr int kMaxPreviewWork = 32;
 constexpr double kMaxVirtualSeconds = 20;
 constexpr double kTurn = 0.05;
 constexpr double kWaitUnit = 1.0 / 100;
@@ -186,9 +188,9 @@ private:
     bool MoreInput()
     {
         return !m_in.Empty() && m_operations < kMaxOperations && headless::Now() - m_start < kMaxVirtualSeconds &&
-               PreviewDraws() < kMaxPreviewDraws;
+               PreviewWork() < kMaxPreviewWork;
     }
-    int PreviewDraws();
+    int PreviewWork();
     // Carries out operations until one queues input or the input ends;
     // false when nothing was queued. Nested: a loop inside a handler asks.
     bool Feed(bool nested);
@@ -215,17 +217,17 @@ private:
     Target m_pointer;
     bool m_leftPicker = false;
     size_t m_callsSeen = 0;
-    int m_previewDraws = 0;
+    int m_previewWork = 0;
     std::vector<Rect> m_dialogControls;
 };
 
-int Run::PreviewDraws()
+int Run::PreviewWork()
 {
     const std::vector<DialogCall>& calls = g_host->plugin->Session().DialogCalls();
     for (; m_callsSeen < calls.size(); ++m_callsSeen)
-        if (calls[m_callsSeen].proc == Proc::DrawToPort)
-            ++m_previewDraws;
-    return m_previewDraws;
+        if (calls[m_callsSeen].proc == Proc::DrawToPort || calls[m_callsSeen].proc == Proc::RequestComposite)
+            ++m_previewWork;
+    return m_previewWork;
 }
 
 Target Run::RawPoint(WindowRef window)
@@ -517,6 +519,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     double paramsBefore[kParamValueCount];
     std::copy(s.ParamValues(), s.ParamValues() + kParamValueCount, paramsBefore);
 
+    const size_t objectsBefore = s.LiveObjectCount();
     EditOutcome outcome = EditOutcome::Open;
     {
         EditSession session(plugin, setup & 8 ? nullptr : g_host->composite, nullptr, std::nullopt);
@@ -542,6 +545,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (std::memcmp(paramsBefore, s.ParamValues(), sizeof paramsBefore) != 0)
             Fail("Cancel left other animatable values than the host had before");
     }
+
+    // The images the dialog made for the preview go with it.
+    if (s.LiveObjectCount() != objectsBefore || s.PluginObjectCount() != 0)
+        Fail("the dialog left host objects behind");
 
     // Nothing of the dialog may run once it is gone.
     const size_t calls = s.DialogCalls().size();
