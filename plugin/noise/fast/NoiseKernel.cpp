@@ -87,7 +87,9 @@ CNoiseKernel::CNoiseKernel(const unsigned char* pabPerm, const float* pflGradien
         const float* g = pflGradientXYZ + 3 * pabPerm[i];
         t.aEntry[i] = {g[0], g[1], ft * g[2], ft1 * g[2]};
     }
-    t.aEntry[kNoiseTableWrap] = t.aEntry[0];
+    for (int i = kNoiseTableWrap; i <= 2 * kNoiseTableWrap; ++i) {
+        t.aEntry[i] = t.aEntry[i - kNoiseTableWrap];
+    }
     for (int i = 0; i < kNoiseColumnTableSize; ++i) {
         const NOISE_KERNEL_TABLES::ENTRY& e = t.aEntry[i % kNoiseTableWrap];
         t.afGX[i] = e.gx;

@@ -222,10 +222,9 @@ FN_AVX2_INLINE void Transposed(const char* base, const uint32_t* offset, __m256&
 
 // One lattice row of one time slice.
 template <int kSlice, bool kWrap>
-FN_AVX2_INLINE __m256 ScatteredRow(const NOISE_KERNEL_TABLES& t, const uint32_t* nearOffset, const uint32_t* farOffset,
+FN_AVX2_INLINE __m256 ScatteredRow(const char* base, const uint32_t* nearOffset, const uint32_t* farOffset,
                                    const X8& x, __m256 dy)
 {
-    const char* base = reinterpret_cast<const char*>(t.aEntry);
     __m256 gx0, gy0, gz0, gx1, gy1, gz1;
     Transposed<kSlice>(base, nearOffset, gx0, gy0, gz0);
     if constexpr (kWrap) {
@@ -276,6 +275,25 @@ FN_AVX2_INLINE void StoreOffsets(uint32_t* offset, __m256i column, __m256i hash)
 }
 
 // Out of line, so that the windowed paths around it stay a small loop.
+// The same for points on one shared row when no far column wraps: the four
+// rows differ only in where their entries start, so one column offset per
+// lane serves all of them.
+FN_AVX2_INLINE __m256 ScatteredOnRow(const NOISE_KERNEL_TABLES& t, const X8& x, const Y8& y, const NOISE_ROW& r)
+{
+    alignas(32) uint32_t column[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(column),
+                       _mm256_slli_epi32(_mm256_and_si256(x.ix0, _mm256_set1_epi32(255)), 4));
+    KeepInMemory(column);
+    const NOISE_KERNEL_TABLES::ENTRY* e = t.aEntry;
+    const __m256 n0 = Lerp(ScatteredRow<0, false>(reinterpret_cast<const char*>(e + r.h00), column, column, x, y.fy),
+                           ScatteredRow<0, false>(reinterpret_cast<const char*>(e + r.h01), column, column, x, y.fy1),
+                           y.sy);
+    const __m256 n1 = Lerp(ScatteredRow<1, false>(reinterpret_cast<const char*>(e + r.h10), column, column, x, y.fy),
+                           ScatteredRow<1, false>(reinterpret_cast<const char*>(e + r.h11), column, column, x, y.fy1),
+                           y.sy);
+    return Lerp(n0, n1, _mm256_set1_ps(t.flSt));
+}
+
 template <bool kWrap>
 FN_AVX2_INLINE __m256 Scattered(const NOISE_KERNEL_TABLES& t, const X8& x, const Y8& y, __m256i h00,
                                                    __m256i h01, __m256i h10, __m256i h11)
@@ -295,10 +313,11 @@ FN_AVX2_INLINE __m256 Scattered(const NOISE_KERNEL_TABLES& t, const X8& x, const
     // plain loads use the load ports.
     KeepInMemory(nearOffset);
     KeepInMemory(farOffset);
-    const __m256 n0 = Lerp(ScatteredRow<0, kWrap>(t, nearOffset[0], farOffset[0], x, y.fy),
-                           ScatteredRow<0, kWrap>(t, nearOffset[1], farOffset[kWrap ? 1 : 0], x, y.fy1), y.sy);
-    const __m256 n1 = Lerp(ScatteredRow<1, kWrap>(t, nearOffset[2], farOffset[kWrap ? 2 : 0], x, y.fy),
-                           ScatteredRow<1, kWrap>(t, nearOffset[3], farOffset[kWrap ? 3 : 0], x, y.fy1), y.sy);
+    const char* base = reinterpret_cast<const char*>(t.aEntry);
+    const __m256 n0 = Lerp(ScatteredRow<0, kWrap>(base, nearOffset[0], farOffset[0], x, y.fy),
+                           ScatteredRow<0, kWrap>(base, nearOffset[1], farOffset[kWrap ? 1 : 0], x, y.fy1), y.sy);
+    const __m256 n1 = Lerp(ScatteredRow<1, kWrap>(base, nearOffset[2], farOffset[kWrap ? 2 : 0], x, y.fy),
+                           ScatteredRow<1, kWrap>(base, nearOffset[3], farOffset[kWrap ? 3 : 0], x, y.fy1), y.sy);
     return Lerp(n0, n1, _mm256_set1_ps(t.flSt));
 }
 
@@ -346,7 +365,10 @@ struct SHARED_ROW {
     }
     FN_AVX2_INLINE __m256 Scattered() const
     {
-        return ::Scattered(t, x, y, _mm256_set1_epi32(int32_t(r.h00)), _mm256_set1_epi32(int32_t(r.h01)),
+        if (_mm256_movemask_ps(x.wrap) == 0) {
+            return ScatteredOnRow(t, x, y, r);
+        }
+        return ::Scattered<true>(t, x, y, _mm256_set1_epi32(int32_t(r.h00)), _mm256_set1_epi32(int32_t(r.h01)),
                            _mm256_set1_epi32(int32_t(r.h10)), _mm256_set1_epi32(int32_t(r.h11)));
     }
 };

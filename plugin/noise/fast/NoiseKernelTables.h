@@ -23,7 +23,9 @@ struct alignas(64) NOISE_KERNEL_TABLES {
     struct ENTRY {
         float gx, gy, gz0, gz1;
     };
-    ENTRY aEntry[kNoiseTableWrap + 1];  // the last repeats the first, the far column of column 255
+    // Twice over and then the first again: a column below 256 plus a row hash
+    // below 256, and the column after it, need no wrap of their own.
+    ENTRY aEntry[2 * kNoiseTableWrap + 1];
     // The same columns as separate arrays for the vector paths.
     alignas(64) float afGX[kNoiseColumnTableSize];
     alignas(64) float afGY[kNoiseColumnTableSize];
