@@ -421,10 +421,24 @@ FN_AVX2_INLINE int WindowOf(const X8& x)
     return spread == kScattered || _mm256_movemask_ps(x.wrap) == 0 ? spread : spread + 1;
 }
 
+// The last lattice row that held all eight points of a group, in every
+// lane, with its hashes: along a rotated row the next groups mostly lie in
+// it too. Valid for one octave.
+struct LAST_ROW {
+    __m256i row;
+    NOISE_ROW hash;
+};
+
 // Which rows the lanes of rows.iy0 use, with their hashes.
-FN_AVX2_INLINE void DescribeRows(const NOISE_KERNEL_TABLES& t, uint32_t repeatY, __m256i repeatYs, ROWS8& rows)
+FN_AVX2_INLINE void DescribeRows(const NOISE_KERNEL_TABLES& t, uint32_t repeatY, __m256i repeatYs, ROWS8& rows,
+                                 LAST_ROW& last)
 {
     rows.iy1 = FarIndex(rows.iy0, repeatYs);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(rows.iy0, last.row)) == -1) {
+        rows.count = 1;
+        rows.hash = last.hash;
+        return;
+    }
     const __m256i first = HorizontalMin(rows.iy0);
     const __m256i row = _mm256_sub_epi32(rows.iy0, first);
     rows.a = uint32_t(_mm256_cvtsi256_si32(first));
@@ -435,6 +449,7 @@ FN_AVX2_INLINE void DescribeRows(const NOISE_KERNEL_TABLES& t, uint32_t repeatY,
         rows.hash.h01 = uint32_t(t.anRowHash0[rows.farA & 255u]);
         rows.hash.h10 = uint32_t(t.anRowHash1[rows.a & 255u]);
         rows.hash.h11 = uint32_t(t.anRowHash1[rows.farA & 255u]);
+        last = {first, rows.hash};
     } else if (AllAtMost(row, 1)) {
         rows.count = 2;
         rows.farB = NoiseFarIndex(int32_t(rows.a + 1u), repeatY);
@@ -455,7 +470,7 @@ struct OCTAVE8 {
 // The lattice at eight points in octave o.
 template <bool kSharedRows>
 FN_AVX2_INLINE __m256 Lattice8(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& shared, const OCTAVE8& o,
-                               const double* pdX, const double* pdY)
+                               LAST_ROW& last, const double* pdX, const double* pdY)
 {
     const X8 x = SplitX(_mm256_mul_pd(_mm256_loadu_pd(pdX), o.scale), _mm256_mul_pd(_mm256_loadu_pd(pdX + 4), o.scale),
                         o.repeatX);
@@ -470,7 +485,7 @@ FN_AVX2_INLINE __m256 Lattice8(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_
               y.fy);
         y.fy1 = _mm256_sub_ps(y.fy, _mm256_set1_ps(1.0f));
         y.sy = Weight(y.fy);
-        DescribeRows(t, o.repeatY, o.repeatYs, rows);
+        DescribeRows(t, o.repeatY, o.repeatYs, rows, last);
         return ByWindow(rows.count == 0 ? kScattered : WindowOf(x), OWN_ROWS{t, x, y, rows});
     }
 }
@@ -508,11 +523,14 @@ FN_AVX2 void Block(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& shared
     float amplitude = 1.0f;
     for (; o.k < t.nOctaves; ++o.k) {
         const __m256 a = _mm256_set1_ps(amplitude);
+        // No row holds every lane yet: a row that did would have to be
+        // INT32_MIN + 1 in one lane and INT32_MIN in the next.
+        LAST_ROW last = {_mm256_setr_epi32(INT32_MIN + 1, INT32_MIN, 0, 0, 0, 0, 0, 0), {}};
         for (size_t i = 0; i < whole; i += 8) {
-            Accumulate(sum + i, Lattice8<kSharedRows>(t, shared, o, pdX + i, pdY + i), a);
+            Accumulate(sum + i, Lattice8<kSharedRows>(t, shared, o, last, pdX + i, pdY + i), a);
         }
         if (whole < n) {
-            Accumulate(sum + whole, Lattice8<kSharedRows>(t, shared, o, tailX, tailY), a);
+            Accumulate(sum + whole, Lattice8<kSharedRows>(t, shared, o, last, tailX, tailY), a);
         }
         amplitude = amplitude * t.flGain;
         o.scale = _mm256_add_pd(o.scale, o.scale);
