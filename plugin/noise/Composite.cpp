@@ -225,6 +225,7 @@ template <typename T>
 struct PLANAR_LAYOUT {
     __m256i select[4][2];  // per channel: the shuffles of the first and the second load
     __m128i shift[4];      // the channel's place in its pixel, in bits
+    __m256i place;         // 8-bit: from the packed channels (r, g, b, a, four pixels each) to the pixels
     __m256i alphaBits;     // the alpha channel of every pixel
 };
 
@@ -248,6 +249,13 @@ __attribute__((target("avx2"))) PLANAR_LAYOUT<T> PlanarLayout(const SInt32 (&ind
         layout.select[ch][1] = _mm256_load_si256(reinterpret_cast<const __m256i*>(second));
         layout.shift[ch] = _mm_cvtsi32_si128(8 * kSize * index[ch]);
     }
+    alignas(32) int8_t place[32];
+    const int packed[4] = {3, 0, 1, 2};  // where alpha, red, green and blue lie among the packs
+    for (int half = 0; half < 2; ++half)
+        for (int pixel = 0; pixel < 4; ++pixel)
+            for (int ch = 0; ch < 4; ++ch)
+                place[16 * half + 4 * pixel + index[ch]] = int8_t(4 * packed[ch] + pixel);
+    layout.place = _mm256_load_si256(reinterpret_cast<const __m256i*>(place));
     layout.alphaBits = kSize == 1 ? _mm256_set1_epi32(int(0xFFu << (8 * index[kAlpha])))
                                   : _mm256_set1_epi64x(int64_t(0xFFFFull << (16 * index[kAlpha])));
     return layout;
@@ -287,6 +295,18 @@ FN_AVX2_INLINE void StorePixels(unsigned char* pixel, const PLANAR_LAYOUT<T>& la
     const __m256i colourBits = _mm256_xor_si256(layout.alphaBits, _mm256_set1_epi32(-1));
     const __m256i kept = _mm256_or_si256(written & (1 << kAlpha) ? _mm256_setzero_si256() : layout.alphaBits,
                                          written & (1 << kRed) ? _mm256_setzero_si256() : colourBits);
+    if constexpr (sizeof(T) == 1) {
+        // The held strengths keep every result in 0..255, so the saturating
+        // packs change none, and one shuffle puts the bytes in place.
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i rg = _mm256_packus_epi32(written & (1 << kRed) ? results[kRed] : zero,
+                                               written & (1 << kGreen) ? results[kGreen] : zero);
+        const __m256i ba = _mm256_packus_epi32(written & (1 << kBlue) ? results[kBlue] : zero,
+                                               written & (1 << kAlpha) ? results[kAlpha] : zero);
+        const __m256i bytes = _mm256_shuffle_epi8(_mm256_packus_epi16(rg, ba), layout.place);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), _mm256_blendv_epi8(bytes, p.first, kept));
+        return;
+    }
     const __m256i full = _mm256_set1_epi32(CHANNEL<T>::kFull);
     __m256i first = _mm256_and_si256(p.first, kept);
     __m256i second = _mm256_and_si256(p.second, kept);
@@ -294,17 +314,12 @@ FN_AVX2_INLINE void StorePixels(unsigned char* pixel, const PLANAR_LAYOUT<T>& la
         if (!(written & (1 << ch)))
             continue;
         const __m256i value = _mm256_and_si256(results[ch], full);
-        if constexpr (sizeof(T) == 1) {
-            first = _mm256_or_si256(first, _mm256_sll_epi32(value, layout.shift[ch]));
-        } else {
-            const __m256i zero = _mm256_setzero_si256();
-            first = _mm256_or_si256(first, _mm256_sll_epi64(_mm256_unpacklo_epi32(value, zero), layout.shift[ch]));
-            second = _mm256_or_si256(second, _mm256_sll_epi64(_mm256_unpackhi_epi32(value, zero), layout.shift[ch]));
-        }
+        const __m256i zero = _mm256_setzero_si256();
+        first = _mm256_or_si256(first, _mm256_sll_epi64(_mm256_unpacklo_epi32(value, zero), layout.shift[ch]));
+        second = _mm256_or_si256(second, _mm256_sll_epi64(_mm256_unpackhi_epi32(value, zero), layout.shift[ch]));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), first);
-    if constexpr (sizeof(T) == 2)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel + 32), second);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel + 32), second);
 }
 
 // The lanes of half h (0 or 1) of a channel as doubles, and two halves of
@@ -403,8 +418,7 @@ __attribute__((target("avx2"))) void CompositeRunAvx2(unsigned char* row, const 
     const __m256d M = _mm256_set1_pd(double(CHANNEL<T>::kFull));
     const __m256d colour[4] = {_mm256_setzero_pd(), _mm256_set1_pd(double(c.R)), _mm256_set1_pd(double(c.G)),
                                _mm256_set1_pd(double(c.B))};
-    const __m256i order = sizeof(T) == 1 ? _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)
-                                         : _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);  // 16-bit lanes
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
     const SInt32 colourRGB[3] = {c.R, c.G, c.B};
     const SInt32 indexRGB[3] = {c.ir, c.ig, c.ib};
@@ -419,7 +433,9 @@ __attribute__((target("avx2"))) void CompositeRunAvx2(unsigned char* row, const 
             ++i;
             continue;
         }
-        __m256 f = _mm256_permutevar8x32_ps(_mm256_loadu_ps(v + i), order);
+        __m256 f = _mm256_loadu_ps(v + i);
+        if constexpr (sizeof(T) == 2)
+            f = _mm256_permutevar8x32_ps(f, order);
         f = _mm256_min_ps(_mm256_and_ps(f, _mm256_cmp_ps(f, zero, _CMP_GE_OQ)), one);
         const __m256d m[2] = {_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(f)), vo),
                               _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(f, 1)), vo)};

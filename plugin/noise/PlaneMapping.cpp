@@ -187,18 +187,21 @@ __attribute__((always_inline)) inline bool MapStraight(const ROW_MAPPING& m, boo
 // lies outside the range.
 FN_AVX2_INLINE __m256d Wrapped(__m256d x, __m256d period, __m256d inv, __m256d& ok)
 {
-    const __m256d sign = _mm256_set1_pd(-0.0), limit = _mm256_set1_pd(0x1p50), round = _mm256_set1_pd(0x1p52);
+    const __m256d sign = _mm256_set1_pd(-0.0), limit = _mm256_set1_pd(0x1p50);
     const __m256d zero = _mm256_setzero_pd();
     // Without a sign bit among the four, |x| is x, and the remainder, in
     // [0, n) after the two corrections, needs none of the steps for the sign.
     const bool noSign = _mm256_movemask_pd(x) == 0;
     const __m256d a = noSign ? x : _mm256_andnot_pd(sign, x);
     ok = _mm256_and_pd(ok, _mm256_cmp_pd(a, limit, _CMP_LT_OQ));
-    const __m256d q = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(a, inv), round), round);
-    // a - q * n is never -0, so adding or taking away +0 keeps its bits.
+    // Rounded to nearest, as adding and taking away 2^52 rounds.
+    const __m256d q = _mm256_round_pd(_mm256_mul_pd(a, inv), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    // Neither a - q * n nor r - n is ever -0, so their sign bits alone tell
+    // which correction applies.
     __m256d r = _mm256_sub_pd(a, _mm256_mul_pd(q, period));
-    r = _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, zero, _CMP_LT_OQ), period));
-    r = _mm256_sub_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, period, _CMP_GE_OQ), period));
+    r = _mm256_blendv_pd(r, _mm256_add_pd(r, period), r);
+    const __m256d t = _mm256_sub_pd(r, period);
+    r = _mm256_blendv_pd(t, r, t);
     if (noSign)
         return r;
     r = _mm256_or_pd(r, _mm256_and_pd(x, sign));
