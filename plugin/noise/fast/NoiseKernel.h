@@ -52,7 +52,7 @@ public:
 private:
     using RunFunc = void (*)(const NOISE_KERNEL_TABLES&, const double*, const double*, float*, size_t);
 
-    // Heap, not inline: the tables are about 10 KB, more than a render's stack
+    // Heap, not inline: the tables are about 16 KB, more than a render's stack
     // frame should grow by.
     std::unique_ptr<NOISE_KERNEL_TABLES> m_pTables;
     RunFunc m_pfnRun;

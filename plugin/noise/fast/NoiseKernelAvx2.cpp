@@ -243,7 +243,6 @@ FN_AVX2_INLINE void KeepInMemory(ARRAY& a)
     __asm__("" : "+m"(a));
 }
 
-
 // Each lane's four row hashes, from one table load per lane; lanes whose
 // far row wraps to row 0 take row 0's hashes instead of the next row's.
 FN_AVX2_INLINE void RowHashes(const NOISE_KERNEL_TABLES& t, const ROWS8& rows, __m256i& h00, __m256i& h01,
@@ -274,10 +273,9 @@ FN_AVX2_INLINE void StoreOffsets(uint32_t* offset, __m256i column, __m256i hash)
     _mm256_store_si256(reinterpret_cast<__m256i*>(offset), _mm256_slli_epi32(index, 4));
 }
 
-// Out of line, so that the windowed paths around it stay a small loop.
-// The same for points on one shared row when no far column wraps: the four
-// rows differ only in where their entries start, so one column offset per
-// lane serves all of them.
+// Points on one shared row where no far column wraps: the four rows differ
+// only in where their entries start, so one column offset per lane serves
+// all of them.
 FN_AVX2_INLINE __m256 ScatteredOnRow(const NOISE_KERNEL_TABLES& t, const X8& x, const Y8& y, const NOISE_ROW& r)
 {
     alignas(32) uint32_t column[8];
@@ -295,8 +293,8 @@ FN_AVX2_INLINE __m256 ScatteredOnRow(const NOISE_KERNEL_TABLES& t, const X8& x, 
 }
 
 template <bool kWrap>
-FN_AVX2_INLINE __m256 Scattered(const NOISE_KERNEL_TABLES& t, const X8& x, const Y8& y, __m256i h00,
-                                                   __m256i h01, __m256i h10, __m256i h11)
+FN_AVX2_INLINE __m256 Scattered(const NOISE_KERNEL_TABLES& t, const X8& x, const Y8& y, __m256i h00, __m256i h01,
+                                __m256i h10, __m256i h11)
 {
     static_assert(sizeof(NOISE_KERNEL_TABLES::ENTRY) == 16);
     const __m256i hashes[4] = {h00, h01, h10, h11};
@@ -561,9 +559,9 @@ FN_AVX2 void Run(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& rows, co
 
 FN_AVX2 void NoiseRunAvx2(const NOISE_KERNEL_TABLES& t, const double* pdX, const double* pdY, float* pflOut, size_t n)
 {
-    // 2^k stays finite, and the shared rows cover every octave, well past
-    // any complexity a render asks for.
-    if (t.nOctaves > kNoiseMaxSharedRowOctaves) {
+    // Octave k scales by 2^k, which is finite up to k = 1023; zero doubled
+    // any number of times stays zero, zero times an infinite 2^k would not.
+    if (t.nOctaves > 1024) {
         NoiseRunScalar(t, pdX, pdY, pflOut, n);
         return;
     }

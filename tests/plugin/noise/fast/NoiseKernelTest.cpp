@@ -241,6 +241,43 @@ TEST_P(NoiseKernelPath, AgreesWithTheScalarPathBeyondTheRenderedRange)
     }
 }
 
+// Far more octaves than a render asks for, on either side of the count the
+// shared rows hold: points near the origin, so that every octave's
+// truncation stays defined, on one shared row and on rows of their own; and
+// past the octave where 2^k leaves the double range, the origin itself.
+TEST_P(NoiseKernelPath, ManyOctavesMatchTheOnePointSum)
+{
+    std::mt19937_64 rng(0x0c7a0000u);
+    const SETTINGS s(RandomParam(rng, 10));
+    const FractalSumInputs in = s.render->SumInputs();
+    std::uniform_real_distribution<double> near(0.0, 1.0 / 1024.0);
+    for (int32_t octaves : {31, 32, 33, 40, 1100}) {
+        const CNoiseKernel kernel(CLatticeNoise::s_abPerm, &in.lattice->Gradient(0).x, s.repeatX, s.repeatY, octaves,
+                                  in.flGain, in.time.t0, in.time.ft, in.time.t1, in.time.ft1, GetParam());
+        for (bool sharedRow : {true, false}) {
+            RUN run;
+            const double y = near(rng);
+            for (int i = 0; i < 37; ++i) {
+                if (octaves > 1000) {
+                    run.x.push_back(i % 2 ? 0.0 : -0.0);
+                    run.y.push_back(sharedRow || i % 3 ? 0.0 : -0.0);
+                } else {
+                    run.x.push_back(near(rng));
+                    run.y.push_back(sharedRow ? y : near(rng));
+                }
+            }
+            std::vector<float> out(run.x.size());
+            kernel.CalcRun(run.x.data(), run.y.data(), out.data(), out.size());
+            for (size_t i = 0; i < out.size(); ++i) {
+                const float expected = CalcNoise(run.x[i], run.y[i], s.repeatX, s.repeatY, octaves, in.flGain,
+                                                 *in.lattice, in.time.t0, in.time.ft, in.time.t1, in.time.ft1);
+                ASSERT_TRUE(SameFloat(out[i], expected))
+                    << octaves << " octaves, " << (sharedRow ? "shared row" : "own rows") << ", point " << i;
+            }
+        }
+    }
+}
+
 // Runs of every length from every start within a vector, each point a
 // different distance from its cell edge: the tail must come out right and
 // nothing past the run may be written.
