@@ -399,14 +399,17 @@ FN_AVX2_INLINE X8 SplitX(__m256d xa, __m256d xb, __m256i repeatX)
 {
     X8 x;
     Split(xa, xb, x.ix0, x.fx);
-    x.ix1 = FarIndex(x.ix0, repeatX);
+    // With no repeat, a next column of 0 counts as a wrap to column 0,
+    // which it is anyway.
+    const __m256i next = _mm256_add_epi32(x.ix0, _mm256_set1_epi32(1));
+    const __m256i wraps = _mm256_cmpeq_epi32(next, repeatX);
+    x.ix1 = _mm256_andnot_si256(wraps, next);
+    x.wrap = _mm256_castsi256_ps(wraps);
     x.fx1 = _mm256_sub_ps(x.fx, _mm256_set1_ps(1.0f));
     x.sx = Weight(x.fx);
     const __m256i first = HorizontalMin(x.ix0);
     x.lane = _mm256_sub_epi32(x.ix0, first);
     x.first = uint32_t(_mm256_cvtsi256_si32(first));
-    const __m256i next = _mm256_add_epi32(x.ix0, _mm256_set1_epi32(1));
-    x.wrap = _mm256_castsi256_ps(_mm256_xor_si256(_mm256_cmpeq_epi32(x.ix1, next), _mm256_set1_epi32(-1)));
     return x;
 }
 
