@@ -146,11 +146,25 @@ inline bool AllLanesEqual(__m128i v)
     return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_shuffle_epi32(v, 0))) == 0xFFFF;
 }
 
-inline __m128i RowHashes(const int32_t* table, __m128i row)
+// Each lane's four row hashes, from one table load per lane; lanes whose
+// far row wraps to row 0 take row 0's hashes instead of the next row's.
+inline void RowHashes(const NOISE_KERNEL_TABLES& t, __m128i iy0, __m128i iy1, __m128i* hashes)
 {
     alignas(16) int32_t r[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(r), _mm_and_si128(row, _mm_set1_epi32(255)));
-    return _mm_setr_epi32(table[r[0]], table[r[1]], table[r[2]], table[r[3]]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(r), _mm_and_si128(iy0, _mm_set1_epi32(255)));
+    const uint32_t* q = t.auRowQuad;
+    const __m128i quad = _mm_setr_epi32(int32_t(q[r[0]]), int32_t(q[r[1]]), int32_t(q[r[2]]), int32_t(q[r[3]]));
+    const __m128i byte = _mm_set1_epi32(255);
+    hashes[0] = _mm_and_si128(quad, byte);
+    hashes[1] = _mm_and_si128(_mm_srli_epi32(quad, 8), byte);
+    hashes[2] = _mm_and_si128(_mm_srli_epi32(quad, 16), byte);
+    hashes[3] = _mm_srli_epi32(quad, 24);
+    const __m128i kept = _mm_cmpeq_epi32(iy1, _mm_add_epi32(iy0, _mm_set1_epi32(1)));
+    if (_mm_movemask_epi8(kept) != 0xFFFF) {
+        const __m128i row0Near = _mm_set1_epi32(t.anRowHash0[0]), row0Far = _mm_set1_epi32(t.anRowHash1[0]);
+        hashes[1] = _mm_or_si128(_mm_and_si128(kept, hashes[1]), _mm_andnot_si128(kept, row0Near));
+        hashes[3] = _mm_or_si128(_mm_and_si128(kept, hashes[3]), _mm_andnot_si128(kept, row0Far));
+    }
 }
 
 template <bool kSharedRows>
@@ -189,10 +203,7 @@ inline void Sum4(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& shared, 
             const __m128i iy1 = FarIndex(iy0, _mm_set1_epi32(int32_t(repeatY)));
             y.fy1 = _mm_sub_ps(y.fy, _mm_set1_ps(1.0f));
             y.sy = Weight(y.fy);
-            hashes[0] = RowHashes(t.anRowHash0, iy0);
-            hashes[1] = RowHashes(t.anRowHash0, iy1);
-            hashes[2] = RowHashes(t.anRowHash1, iy0);
-            hashes[3] = RowHashes(t.anRowHash1, iy1);
+            RowHashes(t, iy0, iy1, hashes);
             oneRow = AllLanesEqual(iy0);
             for (int s = 0; s < 4; ++s) {
                 rowHashes[s] = uint32_t(_mm_cvtsi128_si32(hashes[s]));
