@@ -217,15 +217,15 @@ FN_AVX2_INLINE __m256d ModeLanes(__m256d C, __m256d c0, __m256d m, __m256d k, __
 // lanes per channel. 8-bit pixels fill one load and lane j holds pixel j;
 // 16-bit pixels fill two, and the lanes hold pixels 0 1 4 5 2 3 6 7 (the
 // first half of each load, then the second), an order the strengths follow
-// and the store undoes. The channel indices are distinct, so each channel
-// goes back into its pixels with a shift and an or.
+// and the store undoes. The channel indices are distinct, so the channels go
+// back into their pixels through packs and one byte shuffle per store.
 enum : int { kAlpha = 0, kRed = 1, kGreen = 2, kBlue = 3 };
 
 template <typename T>
 struct PLANAR_LAYOUT {
     __m256i select[4][2];  // per channel: the shuffles of the first and the second load
-    __m128i shift[4];      // the channel's place in its pixel, in bits
     __m256i place;         // 8-bit: from the packed channels (r, g, b, a, four pixels each) to the pixels
+    __m256i placeWide[2][2];  // 16-bit: from the red-green and the blue-alpha packs to pixels 0-3 and 4-7
     __m256i alphaBits;     // the alpha channel of every pixel
 };
 
@@ -247,7 +247,6 @@ __attribute__((target("avx2"))) PLANAR_LAYOUT<T> PlanarLayout(const SInt32 (&ind
             }
         layout.select[ch][0] = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
         layout.select[ch][1] = _mm256_load_si256(reinterpret_cast<const __m256i*>(second));
-        layout.shift[ch] = _mm_cvtsi32_si128(8 * kSize * index[ch]);
     }
     alignas(32) int8_t place[32];
     const int packed[4] = {3, 0, 1, 2};  // where alpha, red, green and blue lie among the packs
@@ -256,6 +255,23 @@ __attribute__((target("avx2"))) PLANAR_LAYOUT<T> PlanarLayout(const SInt32 (&ind
             for (int ch = 0; ch < 4; ++ch)
                 place[16 * half + 4 * pixel + index[ch]] = int8_t(4 * packed[ch] + pixel);
     layout.place = _mm256_load_si256(reinterpret_cast<const __m256i*>(place));
+    // 16-bit: each half of a pack holds four words of one channel, then four
+    // of the other, for pixels 2h, 2h + 1, 2h + 4, 2h + 5 of the half h.
+    for (int store = 0; store < 2; ++store)
+        for (int pack = 0; pack < 2; ++pack) {
+            alignas(32) int8_t wide[32];
+            std::memset(wide, 0x80, sizeof wide);
+            for (int half = 0; half < 2; ++half)
+                for (int pixel = 0; pixel < 2; ++pixel)
+                    for (int ch = 0; ch < 4; ++ch) {
+                        if (packed[ch] / 2 != pack)
+                            continue;
+                        const int word = 4 * (packed[ch] % 2) + 2 * store + pixel;
+                        for (int byte = 0; byte < 2; ++byte)
+                            wide[16 * half + 8 * pixel + 2 * index[ch] + byte] = int8_t(2 * word + byte);
+                    }
+            layout.placeWide[store][pack] = _mm256_load_si256(reinterpret_cast<const __m256i*>(wide));
+        }
     layout.alphaBits = kSize == 1 ? _mm256_set1_epi32(int(0xFFu << (8 * index[kAlpha])))
                                   : _mm256_set1_epi64x(int64_t(0xFFFFull << (16 * index[kAlpha])));
     return layout;
@@ -307,19 +323,19 @@ FN_AVX2_INLINE void StorePixels(unsigned char* pixel, const PLANAR_LAYOUT<T>& la
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), _mm256_blendv_epi8(bytes, p.first, kept));
         return;
     }
-    const __m256i full = _mm256_set1_epi32(CHANNEL<T>::kFull);
-    __m256i first = _mm256_and_si256(p.first, kept);
-    __m256i second = _mm256_and_si256(p.second, kept);
-    for (int ch = 0; ch < 4; ++ch) {
-        if (!(written & (1 << ch)))
-            continue;
-        const __m256i value = _mm256_and_si256(results[ch], full);
-        const __m256i zero = _mm256_setzero_si256();
-        first = _mm256_or_si256(first, _mm256_sll_epi64(_mm256_unpacklo_epi32(value, zero), layout.shift[ch]));
-        second = _mm256_or_si256(second, _mm256_sll_epi64(_mm256_unpackhi_epi32(value, zero), layout.shift[ch]));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), first);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel + 32), second);
+    // 16-bit the same with word packs, whose halves hold pixels 0 1 4 5 and
+    // 2 3 6 7: the first two of each go to the first store, in its halves.
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i rg = _mm256_packus_epi32(written & (1 << kRed) ? results[kRed] : zero,
+                                           written & (1 << kGreen) ? results[kGreen] : zero);
+    const __m256i ba = _mm256_packus_epi32(written & (1 << kBlue) ? results[kBlue] : zero,
+                                           written & (1 << kAlpha) ? results[kAlpha] : zero);
+    const __m256i first = _mm256_or_si256(_mm256_shuffle_epi8(rg, layout.placeWide[0][0]),
+                                          _mm256_shuffle_epi8(ba, layout.placeWide[0][1]));
+    const __m256i second = _mm256_or_si256(_mm256_shuffle_epi8(rg, layout.placeWide[1][0]),
+                                           _mm256_shuffle_epi8(ba, layout.placeWide[1][1]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), _mm256_blendv_epi8(first, p.first, kept));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel + 32), _mm256_blendv_epi8(second, p.second, kept));
 }
 
 // The lanes of half h (0 or 1) of a channel as doubles, and two halves of
