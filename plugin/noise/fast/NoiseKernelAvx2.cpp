@@ -426,6 +426,7 @@ FN_AVX2_INLINE int WindowOf(const X8& x)
 // lane, with its hashes: along a rotated row the next groups mostly lie in
 // it too. Valid for one octave.
 struct LAST_ROW {
+    bool fSeen;
     __m256i row;
     NOISE_ROW hash;
 };
@@ -435,7 +436,7 @@ FN_AVX2_INLINE void DescribeRows(const NOISE_KERNEL_TABLES& t, uint32_t repeatY,
                                  LAST_ROW& last)
 {
     rows.iy1 = FarIndex(rows.iy0, repeatYs);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(rows.iy0, last.row)) == -1) {
+    if (last.fSeen && _mm256_movemask_epi8(_mm256_cmpeq_epi32(rows.iy0, last.row)) == -1) {
         rows.count = 1;
         rows.hash = last.hash;
         return;
@@ -450,7 +451,7 @@ FN_AVX2_INLINE void DescribeRows(const NOISE_KERNEL_TABLES& t, uint32_t repeatY,
         rows.hash.h01 = uint32_t(t.anRowHash0[rows.farA & 255u]);
         rows.hash.h10 = uint32_t(t.anRowHash1[rows.a & 255u]);
         rows.hash.h11 = uint32_t(t.anRowHash1[rows.farA & 255u]);
-        last = {first, rows.hash};
+        last = {true, first, rows.hash};
     } else if (AllAtMost(row, 1)) {
         rows.count = 2;
         rows.farB = NoiseFarIndex(int32_t(rows.a + 1u), repeatY);
@@ -524,9 +525,7 @@ FN_AVX2 void Block(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& shared
     float amplitude = 1.0f;
     for (; o.k < t.nOctaves; ++o.k) {
         const __m256 a = _mm256_set1_ps(amplitude);
-        // No row holds every lane yet: a row that did would have to be
-        // INT32_MIN + 1 in one lane and INT32_MIN in the next.
-        LAST_ROW last = {_mm256_setr_epi32(INT32_MIN + 1, INT32_MIN, 0, 0, 0, 0, 0, 0), {}};
+        LAST_ROW last = {false, _mm256_setzero_si256(), {}};
         for (size_t i = 0; i < whole; i += 8) {
             Accumulate(sum + i, Lattice8<kSharedRows>(t, shared, o, last, pdX + i, pdY + i), a);
         }

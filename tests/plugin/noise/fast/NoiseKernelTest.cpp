@@ -230,6 +230,10 @@ TEST_P(NoiseKernelPath, AgreesWithTheScalarPathBeyondTheRenderedRange)
             runs.back().y.push_back(values[(i * 7 + runs.back().x.size()) % values.size()]);
         }
     }
+    // Eight points whose rows are any eight integers, -2^31 + 1 and -2^31
+    // among them: no pattern of rows may pass for "no row seen yet".
+    runs.push_back({{0.25, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5},
+                    {-2147483647.5, std::numeric_limits<double>::quiet_NaN(), 0.5, 0.25, 0.75, 0.5, 0.5, 0.125, 3.5}});
     for (const RUN& run : runs) {
         std::vector<float> scalar(run.x.size()), out(run.x.size());
         s.Kernel(CNoiseKernel::kPathScalar).CalcRun(run.x.data(), run.y.data(), scalar.data(), scalar.size());
