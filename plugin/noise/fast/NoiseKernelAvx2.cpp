@@ -243,28 +243,47 @@ FN_AVX2_INLINE void KeepInMemory(ARRAY& a)
     __asm__("" : "+m"(a));
 }
 
-// Each lane's four row hashes, from one table load per lane; lanes whose
-// far row wraps to row 0 take row 0's hashes instead of the next row's.
-FN_AVX2_INLINE void RowHashes(const NOISE_KERNEL_TABLES& t, const ROWS8& rows, __m256i& h00, __m256i& h01,
-                              __m256i& h10, __m256i& h11)
+// Each lane's four row hashes packed as auRowQuad packs them, from one
+// table load per lane, and the lanes whose far row wraps to row 0.
+FN_AVX2_INLINE __m256i RowQuads(const NOISE_KERNEL_TABLES& t, const ROWS8& rows, __m256i& wrapped)
 {
     alignas(32) int32_t r[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(r), _mm256_and_si256(rows.iy0, _mm256_set1_epi32(255)));
     KeepInMemory(r);
     const uint32_t* q = t.auRowQuad;
-    const __m256i quad = _mm256_setr_epi32(int32_t(q[r[0]]), int32_t(q[r[1]]), int32_t(q[r[2]]), int32_t(q[r[3]]),
-                                           int32_t(q[r[4]]), int32_t(q[r[5]]), int32_t(q[r[6]]), int32_t(q[r[7]]));
-    const __m256i byte = _mm256_set1_epi32(255);
-    h00 = _mm256_and_si256(quad, byte);
-    h01 = _mm256_and_si256(_mm256_srli_epi32(quad, 8), byte);
-    h10 = _mm256_and_si256(_mm256_srli_epi32(quad, 16), byte);
-    h11 = _mm256_srli_epi32(quad, 24);
-    const __m256i wrapped = _mm256_xor_si256(
-        _mm256_cmpeq_epi32(rows.iy1, _mm256_add_epi32(rows.iy0, _mm256_set1_epi32(1))), _mm256_set1_epi32(-1));
-    if (_mm256_movemask_epi8(wrapped) != 0) {
-        h01 = _mm256_blendv_epi8(h01, _mm256_set1_epi32(t.anRowHash0[0]), wrapped);
-        h11 = _mm256_blendv_epi8(h11, _mm256_set1_epi32(t.anRowHash1[0]), wrapped);
+    wrapped = _mm256_xor_si256(_mm256_cmpeq_epi32(rows.iy1, _mm256_add_epi32(rows.iy0, _mm256_set1_epi32(1))),
+                               _mm256_set1_epi32(-1));
+    return _mm256_setr_epi32(int32_t(q[r[0]]), int32_t(q[r[1]]), int32_t(q[r[2]]), int32_t(q[r[3]]),
+                             int32_t(q[r[4]]), int32_t(q[r[5]]), int32_t(q[r[6]]), int32_t(q[r[7]]));
+}
+
+// Byte b of every lane's quad times 2^kShift, with the row-0 hash where
+// the far row wraps.
+template <int kByte, int kShift>
+FN_AVX2_INLINE __m256i QuadByte(__m256i quad, __m256i wrapped, int32_t row0)
+{
+    constexpr int kRight = 8 * kByte - kShift;
+    const __m256i shifted = kRight >= 0 ? _mm256_srli_epi32(quad, kRight) : _mm256_slli_epi32(quad, -kRight);
+    const __m256i h = _mm256_and_si256(shifted, _mm256_set1_epi32(255 << kShift));
+    if constexpr (kByte == 1 || kByte == 3) {
+        if (_mm256_movemask_epi8(wrapped) != 0) {
+            return _mm256_blendv_epi8(h, _mm256_set1_epi32(row0 << kShift), wrapped);
+        }
     }
+    return h;
+}
+
+// Each lane's four row hashes; lanes whose far row wraps to row 0 take row
+// 0's hashes instead of the next row's.
+FN_AVX2_INLINE void RowHashes(const NOISE_KERNEL_TABLES& t, const ROWS8& rows, __m256i& h00, __m256i& h01,
+                              __m256i& h10, __m256i& h11)
+{
+    __m256i wrapped;
+    const __m256i quad = RowQuads(t, rows, wrapped);
+    h00 = QuadByte<0, 0>(quad, wrapped, 0);
+    h01 = QuadByte<1, 0>(quad, wrapped, t.anRowHash0[0]);
+    h10 = QuadByte<2, 0>(quad, wrapped, 0);
+    h11 = QuadByte<3, 0>(quad, wrapped, t.anRowHash1[0]);
 }
 
 FN_AVX2_INLINE void StoreOffsets(uint32_t* offset, __m256i column, __m256i hash)
@@ -289,6 +308,29 @@ FN_AVX2_INLINE __m256 ScatteredOnRow(const NOISE_KERNEL_TABLES& t, const X8& x, 
     const __m256 n1 = Lerp(ScatteredRow<1, false>(reinterpret_cast<const char*>(e + r.h10), column, column, x, y.fy),
                            ScatteredRow<1, false>(reinterpret_cast<const char*>(e + r.h11), column, column, x, y.fy1),
                            y.sy);
+    return Lerp(n0, n1, _mm256_set1_ps(t.flSt));
+}
+
+// Points on rows of their own where no far column wraps: an entry lies at
+// the lane's column plus its row's hash in the doubled table, with no wrap
+// of its own.
+FN_AVX2_INLINE __m256 ScatteredOnOwnRows(const NOISE_KERNEL_TABLES& t, const X8& x, const Y8& y, const ROWS8& rows)
+{
+    __m256i wrapped;
+    const __m256i quad = RowQuads(t, rows, wrapped);
+    const __m256i column = _mm256_slli_epi32(_mm256_and_si256(x.ix0, _mm256_set1_epi32(255)), 4);
+    const __m256i hash[4] = {QuadByte<0, 4>(quad, wrapped, 0), QuadByte<1, 4>(quad, wrapped, t.anRowHash0[0]),
+                             QuadByte<2, 4>(quad, wrapped, 0), QuadByte<3, 4>(quad, wrapped, t.anRowHash1[0])};
+    alignas(32) uint32_t offset[4][8];
+    for (int s = 0; s < 4; ++s) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offset[s]), _mm256_add_epi32(column, hash[s]));
+    }
+    KeepInMemory(offset);
+    const char* base = reinterpret_cast<const char*>(t.aEntry);
+    const __m256 n0 = Lerp(ScatteredRow<0, false>(base, offset[0], offset[0], x, y.fy),
+                           ScatteredRow<0, false>(base, offset[1], offset[1], x, y.fy1), y.sy);
+    const __m256 n1 = Lerp(ScatteredRow<1, false>(base, offset[2], offset[2], x, y.fy),
+                           ScatteredRow<1, false>(base, offset[3], offset[3], x, y.fy1), y.sy);
     return Lerp(n0, n1, _mm256_set1_ps(t.flSt));
 }
 
@@ -389,9 +431,12 @@ struct OWN_ROWS {
     }
     FN_AVX2_INLINE __m256 Scattered() const
     {
+        if (_mm256_movemask_ps(x.wrap) == 0) {
+            return ScatteredOnOwnRows(t, x, y, rows);
+        }
         __m256i h00, h01, h10, h11;
         RowHashes(t, rows, h00, h01, h10, h11);
-        return ::Scattered(t, x, y, h00, h01, h10, h11);
+        return ::Scattered<true>(t, x, y, h00, h01, h10, h11);
     }
 };
 

@@ -207,6 +207,32 @@ TEST_P(NoiseKernelPath, CellEdgesMatchTheOnePointSum)
     }
 }
 
+// Points in the last row of the repeat, whose far row is row 0, among
+// points in other rows: on one shared row, on neighbouring columns, and
+// scattered over many columns far from the column repeat, at every octave
+// (the last row at octave k starts 2^-k below the repeat).
+TEST_P(NoiseKernelPath, FarRowsWrappingToRowZeroMatchTheOnePointSum)
+{
+    std::mt19937_64 rng(0x1a570000u);
+    for (int32_t octaves = 1; octaves <= 10; ++octaves) {
+        SETTINGS s(RandomParam(rng, octaves));
+        s.repeatX = 100;
+        const double last = double(s.repeatY) - 1e-4;
+        for (double step : {1.3, 0.01}) {
+            for (int rows = 0; rows < 2; ++rows) {
+                RUN run;
+                for (int i = 0; i < 40; ++i) {
+                    run.x.push_back(0.1 + step * double(i));
+                    run.y.push_back(rows == 0 || i % 3 == 0 ? last : std::fmod(0.37 * double(i), double(s.repeatY)));
+                }
+                EXPECT_EQ(ExpectRunMatches(s, run, "octaves " + std::to_string(octaves) + ", step " +
+                                                       std::to_string(step) + (rows ? ", own rows" : ", shared row")),
+                          run.x.size());
+            }
+        }
+    }
+}
+
 // Beyond what a render produces (NaN, infinities, truncations outside the
 // 32-bit range) the one-point sum is undefined; the scalar path defines
 // these points and the vector paths must agree with it, on runs that share
