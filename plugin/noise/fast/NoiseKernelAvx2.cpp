@@ -257,7 +257,7 @@ FN_AVX2_INLINE __m256i RowQuads(const NOISE_KERNEL_TABLES& t, const ROWS8& rows,
                              int32_t(q[r[4]]), int32_t(q[r[5]]), int32_t(q[r[6]]), int32_t(q[r[7]]));
 }
 
-// Byte b of every lane's quad times 2^kShift, with the row-0 hash where
+// Byte kByte of every lane's quad times 2^kShift, with the row-0 hash where
 // the far row wraps.
 template <int kByte, int kShift>
 FN_AVX2_INLINE __m256i QuadByte(__m256i quad, __m256i wrapped, int32_t row0)
