@@ -557,14 +557,7 @@ FN_AVX2 void Block(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& shared
     for (size_t i = 0; i < n; i += 8) {
         _mm256_store_ps(sum + i, _mm256_setzero_ps());
     }
-    // The last points padded with copies of the last one, which keeps the
-    // padding in the cells of its neighbours.
-    alignas(32) double tailX[8], tailY[8];
-    for (size_t j = 0; whole < n && j < 8; ++j) {
-        const size_t from = whole + j < n ? whole + j : n - 1;
-        tailX[j] = pdX[from];
-        tailY[j] = pdY[from];
-    }
+    const NOISE_TAIL<8> tail(pdX, pdY, whole, n);
     OCTAVE8 o = {0, _mm256_set1_pd(1.0), _mm256_set1_epi32(int32_t(t.uRepeatX)), _mm256_set1_epi32(int32_t(t.uRepeatY)),
                  t.uRepeatY};
     float amplitude = 1.0f;
@@ -575,7 +568,7 @@ FN_AVX2 void Block(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& shared
             Accumulate(sum + i, Lattice8<kSharedRows>(t, shared, o, last, pdX + i, pdY + i), a);
         }
         if (whole < n) {
-            Accumulate(sum + whole, Lattice8<kSharedRows>(t, shared, o, last, tailX, tailY), a);
+            Accumulate(sum + whole, Lattice8<kSharedRows>(t, shared, o, last, tail.x, tail.y), a);
         }
         amplitude = amplitude * t.flGain;
         o.scale = _mm256_add_pd(o.scale, o.scale);

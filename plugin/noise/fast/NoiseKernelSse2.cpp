@@ -167,87 +167,100 @@ inline void RowHashes(const NOISE_KERNEL_TABLES& t, __m128i iy0, __m128i iy1, __
     }
 }
 
+// The lattice at four points in octave k of a point's scalar state: x and y
+// already scaled by 2^k, the repeats shifted by k.
 template <bool kSharedRows>
-inline void Sum4(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& shared, const double* pdX, const double* pdY,
-                 float* pflOut)
+inline __m128 Lattice4(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& shared, int32_t k, __m128d scale,
+                       uint32_t repeatX, uint32_t repeatY, const double* pdX, const double* pdY)
 {
-    __m128d xa = _mm_loadu_pd(pdX);
-    __m128d xb = _mm_loadu_pd(pdX + 2);
-    __m128d ya = _mm_setzero_pd();
-    __m128d yb = _mm_setzero_pd();
-    if constexpr (!kSharedRows) {
-        ya = _mm_loadu_pd(pdY);
-        yb = _mm_loadu_pd(pdY + 2);
+    X4 x;
+    Split(_mm_mul_pd(_mm_loadu_pd(pdX), scale), _mm_mul_pd(_mm_loadu_pd(pdX + 2), scale), x.ix0, x.fx);
+    x.ix1 = FarIndex(x.ix0, _mm_set1_epi32(int32_t(repeatX)));
+    x.fx1 = _mm_sub_ps(x.fx, _mm_set1_ps(1.0f));
+    x.sx = Weight(x.fx);
+    Y4 y;
+    __m128i hashes[4];
+    uint32_t rowHashes[4];
+    bool oneRow = true;
+    if constexpr (kSharedRows) {
+        const NOISE_ROW& r = shared.aRow[k];
+        y = {_mm_set1_ps(r.fy), _mm_set1_ps(r.fy1), _mm_set1_ps(r.sy)};
+        rowHashes[0] = r.h00, rowHashes[1] = r.h01, rowHashes[2] = r.h10, rowHashes[3] = r.h11;
+    } else {
+        __m128i iy0;
+        Split(_mm_mul_pd(_mm_loadu_pd(pdY), scale), _mm_mul_pd(_mm_loadu_pd(pdY + 2), scale), iy0, y.fy);
+        const __m128i iy1 = FarIndex(iy0, _mm_set1_epi32(int32_t(repeatY)));
+        y.fy1 = _mm_sub_ps(y.fy, _mm_set1_ps(1.0f));
+        y.sy = Weight(y.fy);
+        RowHashes(t, iy0, iy1, hashes);
+        oneRow = AllLanesEqual(iy0);
+        for (int s = 0; s < 4; ++s) {
+            rowHashes[s] = uint32_t(_mm_cvtsi128_si32(hashes[s]));
+        }
     }
+    if (oneRow && AllLanesEqual(x.ix0)) {
+        return UniformLattice(t, x, y, rowHashes);
+    }
+    if constexpr (kSharedRows) {
+        for (int s = 0; s < 4; ++s) {
+            hashes[s] = _mm_set1_epi32(int32_t(rowHashes[s]));
+        }
+    }
+    const __m128i next = _mm_add_epi32(x.ix0, _mm_set1_epi32(1));
+    const bool wraps = _mm_movemask_epi8(_mm_cmpeq_epi32(x.ix1, next)) != 0xFFFF;
+    return wraps ? Lattice<true>(t, x, y, hashes) : Lattice<false>(t, x, y, hashes);
+}
+
+inline void Accumulate(float* pflSum, __m128 n, __m128 amplitude)
+{
+    _mm_store_ps(pflSum, _mm_add_ps(_mm_mul_ps(n, amplitude), _mm_load_ps(pflSum)));
+}
+
+// Octave by octave over a block of points, as the AVX2 path does it.
+inline constexpr size_t kBlockPoints = 256;
+
+template <bool kSharedRows>
+void Block(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& shared, const double* pdX, const double* pdY,
+           float* pflOut, size_t n)
+{
+    alignas(16) float sum[kBlockPoints];
+    const size_t whole = n & ~size_t(3);
+    for (size_t i = 0; i < n; i += 4) {
+        _mm_store_ps(sum + i, _mm_setzero_ps());
+    }
+    const NOISE_TAIL<4> tail(pdX, pdY, whole, n);
+    __m128d scale = _mm_set1_pd(1.0);
     uint32_t repeatX = t.uRepeatX;
     uint32_t repeatY = t.uRepeatY;
-    __m128 sum = _mm_setzero_ps();
     float amplitude = 1.0f;
     for (int32_t k = 0; k < t.nOctaves; ++k) {
-        X4 x;
-        Split(xa, xb, x.ix0, x.fx);
-        x.ix1 = FarIndex(x.ix0, _mm_set1_epi32(int32_t(repeatX)));
-        x.fx1 = _mm_sub_ps(x.fx, _mm_set1_ps(1.0f));
-        x.sx = Weight(x.fx);
-        Y4 y;
-        __m128i hashes[4];
-        uint32_t rowHashes[4];
-        bool oneRow = true;
-        if constexpr (kSharedRows) {
-            const NOISE_ROW& r = shared.aRow[k];
-            y = {_mm_set1_ps(r.fy), _mm_set1_ps(r.fy1), _mm_set1_ps(r.sy)};
-            rowHashes[0] = r.h00, rowHashes[1] = r.h01, rowHashes[2] = r.h10, rowHashes[3] = r.h11;
-        } else {
-            __m128i iy0;
-            Split(ya, yb, iy0, y.fy);
-            const __m128i iy1 = FarIndex(iy0, _mm_set1_epi32(int32_t(repeatY)));
-            y.fy1 = _mm_sub_ps(y.fy, _mm_set1_ps(1.0f));
-            y.sy = Weight(y.fy);
-            RowHashes(t, iy0, iy1, hashes);
-            oneRow = AllLanesEqual(iy0);
-            for (int s = 0; s < 4; ++s) {
-                rowHashes[s] = uint32_t(_mm_cvtsi128_si32(hashes[s]));
-            }
+        const __m128 a = _mm_set1_ps(amplitude);
+        for (size_t i = 0; i < whole; i += 4) {
+            Accumulate(sum + i, Lattice4<kSharedRows>(t, shared, k, scale, repeatX, repeatY, pdX + i, pdY + i), a);
         }
-        __m128 n;
-        if (oneRow && AllLanesEqual(x.ix0)) {
-            n = UniformLattice(t, x, y, rowHashes);
-        } else {
-            if constexpr (kSharedRows) {
-                for (int s = 0; s < 4; ++s) {
-                    hashes[s] = _mm_set1_epi32(int32_t(rowHashes[s]));
-                }
-            }
-            const __m128i next = _mm_add_epi32(x.ix0, _mm_set1_epi32(1));
-            const bool wraps = _mm_movemask_epi8(_mm_cmpeq_epi32(x.ix1, next)) != 0xFFFF;
-            n = wraps ? Lattice<true>(t, x, y, hashes) : Lattice<false>(t, x, y, hashes);
+        if (whole < n) {
+            Accumulate(sum + whole, Lattice4<kSharedRows>(t, shared, k, scale, repeatX, repeatY, tail.x, tail.y), a);
         }
-        sum = _mm_add_ps(_mm_mul_ps(n, _mm_set1_ps(amplitude)), sum);
         amplitude = amplitude * t.flGain;
+        scale = _mm_add_pd(scale, scale);
         repeatX <<= 1;
         repeatY <<= 1;
-        xa = _mm_add_pd(xa, xa);
-        xb = _mm_add_pd(xb, xb);
-        if constexpr (!kSharedRows) {
-            ya = _mm_add_pd(ya, ya);
-            yb = _mm_add_pd(yb, yb);
-        }
     }
-    _mm_storeu_ps(pflOut, _mm_div_ps(sum, _mm_set1_ps(t.flWeight)));
+    const __m128 weight = _mm_set1_ps(t.flWeight);
+    for (size_t i = 0; i < whole; i += 4) {
+        _mm_storeu_ps(pflOut + i, _mm_div_ps(_mm_load_ps(sum + i), weight));
+    }
+    for (size_t i = whole; i < n; ++i) {
+        pflOut[i] = sum[i] / t.flWeight;
+    }
 }
 
 template <bool kSharedRows>
 void Run(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& rows, const double* pdX, const double* pdY,
          float* pflOut, size_t n)
 {
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        Sum4<kSharedRows>(t, rows, pdX + i, pdY + i, pflOut + i);
-    }
-    if (i < n) {
-        NOISE_TAIL<4> tail(pdX + i, pdY + i, n - i);
-        Sum4<kSharedRows>(t, rows, tail.x, tail.y, tail.out);
-        tail.Store(pflOut + i);
+    for (size_t i = 0; i < n; i += kBlockPoints) {
+        Block<kSharedRows>(t, rows, pdX + i, pdY + i, pflOut + i, n - i < kBlockPoints ? n - i : kBlockPoints);
     }
 }
 
@@ -255,6 +268,11 @@ void Run(const NOISE_KERNEL_TABLES& t, const NOISE_SHARED_ROWS& rows, const doub
 
 void NoiseRunSse2(const NOISE_KERNEL_TABLES& t, const double* pdX, const double* pdY, float* pflOut, size_t n)
 {
+    // Octave k scales by 2^k, which is finite up to k = 1023.
+    if (t.nOctaves > 1024) {
+        NoiseRunScalar(t, pdX, pdY, pflOut, n);
+        return;
+    }
     NOISE_SHARED_ROWS rows;
     NoiseShareRows(t, pdY, n, rows);
     if (rows.fShared) {

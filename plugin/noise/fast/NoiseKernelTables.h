@@ -160,29 +160,20 @@ inline void NoiseShareRows(const NOISE_KERNEL_TABLES& t, const double* pdY, size
     rows.fShared = true;
 }
 
-// The last points of a run that do not fill a vector, padded with copies of
-// the last point, which keeps the padding in the same cells as its
-// neighbours.
+// The points of a run from whole on, fewer than a vector, padded with
+// copies of the last point, which keeps the padding in the cells of its
+// neighbours. Nothing is read when the run fills its vectors.
 template <size_t kLanes>
 struct NOISE_TAIL {
     alignas(32) double x[kLanes];
     alignas(32) double y[kLanes];
-    alignas(32) float out[kLanes];
-    size_t rest;
 
-    NOISE_TAIL(const double* pdX, const double* pdY, size_t n) : rest(n)
+    NOISE_TAIL(const double* pdX, const double* pdY, size_t whole, size_t n)
     {
-        for (size_t j = 0; j < kLanes; ++j) {
-            const size_t from = j < n ? j : n - 1;
+        for (size_t j = 0; whole < n && j < kLanes; ++j) {
+            const size_t from = whole + j < n ? whole + j : n - 1;
             x[j] = pdX[from];
             y[j] = pdY[from];
-        }
-    }
-
-    void Store(float* pflOut) const
-    {
-        for (size_t j = 0; j < rest; ++j) {
-            pflOut[j] = out[j];
         }
     }
 };
