@@ -15,14 +15,15 @@
 // dialog procedures; the sanitizers see to use after free).
 //
 // Input: one byte of set-up, then operations of one to three bytes each.
-//   set-up  bit 0 deferred mode, bit 1 animatable values read-only, bit 2
-//           preview off at opening, bit 3 no composite image, bit 4 Cancel
-//           at the end instead of OK
-//   op % 9  0 key (index, modifiers)   1 type (length, characters...)
-//           2 click (where)            3 press (where)
-//           4 move (where)             5 release
-//           6 wait (1/100 s units)      7 clipboard text (length, characters...)
-//           8 double click (where)
+//   set-up   bit 0 deferred mode, bit 1 animatable values read-only, bit 2
+//            preview off at opening, bit 3 no composite image, bit 4 Cancel
+//            at the end instead of OK, bits 5-6 the composite image's size
+//   op % 10  0 key (index, modifiers)   1 type (length, characters...)
+//            2 click (where)            3 press (where)
+//            4 move (where)             5 release
+//            6 wait (1/100 s units)     7 clipboard text (length, characters...)
+//            8 double click (where)     9 the host moves an animatable value
+//                                         (index, where in its range)
 // A "where" is two bytes: a control of the front window (the dialog's
 // controls in creation order, the picker's, or the open menu's items) and a
 // spot in and just around it; or, when the first byte is 0xF0 or more, any
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,8 +75,15 @@ constexpr double kMaxWait = 2.5;
 // delivery left behind to show itself.
 constexpr double kAfterClose = 2;
 
-constexpr int kOperationCount = 9;
-enum Operation { kKey, kType, kClick, kPress, kMove, kRelease, kWait, kClipboard, kDoubleClick };
+constexpr int kOperationCount = 10;
+enum Operation { kKey, kType, kClick, kPress, kMove, kRelease, kWait, kClipboard, kDoubleClick, kHostUpdate };
+
+// The host's layer under the effect: smaller and larger than the preview
+// pane, at extreme aspect ratios, down to one pixel.
+struct CompositeSize {
+    int width, height;
+};
+constexpr CompositeSize kComposites[] = {{160, 120}, {1200, 90}, {1, 1}, {37, 700}};
 
 // The keys a user of the dialog presses: navigation, confirmation and
 // editing keys, and what goes into a number, signs and exponents included.
@@ -100,8 +109,9 @@ struct Input {
     }
 };
 
-// DIALOG_INPUT_TRACE=1 in the environment prints what each input does, to
-// read a finding by.
+// DIALOG_INPUT_TRACE=1 in the environment prints what each input does, and
+// DIALOG_INPUT_PNG=FILE writes the screen as the input leaves it, before
+// OK or Cancel: to read a finding by.
 bool Tracing()
 {
     static const bool tracing = std::getenv("DIALOG_INPUT_TRACE") != nullptr;
@@ -169,7 +179,7 @@ struct Target {
 
 struct Host {
     PluginHost* plugin = nullptr;
-    Offscreen* composite = nullptr;
+    Offscreen* composites[std::size(kComposites)] = {};
     std::vector<uint8_t> defaultSettings;
     double defaultParams[kParamValueCount] = {};
 };
@@ -367,6 +377,25 @@ bool Run::FeedOne(bool nested)
             std::fprintf(stderr, "%8.3f clipboard '%s'\n", headless::Now(), text.c_str());
         break;
     }
+    case kHostUpdate: {
+        // Another frame, say. The host acts from its own loop only, never
+        // from inside a handler of the dialog.
+        HostAssignment change;
+        change.animatable = true;
+        change.index = m_in.Byte() % kParamValueCount;
+        const uint8_t where = m_in.Byte();
+        const auto& params = g_host->plugin->Params();
+        if (nested || size_t(change.index) >= params.size() || !params[size_t(change.index)].described)
+            break;
+        const ParamDescription& d = params[size_t(change.index)];
+        change.number = where == 255 ? d.max : d.min + (d.max - d.min) * where / 255;
+        if (d.kind == 2)
+            change.number = std::round(change.number);
+        if (Tracing())
+            std::fprintf(stderr, "%8.3f host update %d = %g\n", headless::Now(), change.index, change.number);
+        m_session.HostUpdate({change});
+        break;
+    }
     }
     return headless::PendingInput() > before;
 }
@@ -436,6 +465,8 @@ void Run::Drive()
 
 void Run::Finish(bool cancel)
 {
+    if (const char* png = std::getenv("DIALOG_INPUT_PNG"))
+        headless::WriteScreenPNG(png);
     // The user ends with the host's buttons. OK that deferred mode refuses
     // (a field the dialog will not take) leaves Cancel.
     for (int attempt = 0; attempt < 2 && m_session.IsOpen(); ++attempt) {
@@ -471,14 +502,13 @@ std::vector<uint8_t> HandleBytes(HostSession& s)
 }
 
 // A colour ramp whose alpha falls off to the right, as a host's layer below.
-Offscreen& MakeComposite(HostSession& s)
+Offscreen& MakeComposite(HostSession& s, int w, int h)
 {
-    constexpr int w = 160, h = 120;
     Offscreen& image = s.CreateOffscreen(w, h, 32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image.Set(x, y, {uint16_t(x * 255 / (w - 1)), uint16_t(y * 255 / (h - 1)), uint16_t((x + y) & 255),
-                             uint16_t(255 - x * 128 / w)});
+            image.Set(x, y, {uint16_t(x * 255 / std::max(w - 1, 1)), uint16_t(y * 255 / std::max(h - 1, 1)),
+                             uint16_t((x + y) & 255), uint16_t(255 - x * 128 / w)});
     return image;
 }
 
@@ -493,7 +523,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     HostSession& s = g_host->plugin->Session();
     g_host->defaultSettings = HandleBytes(s);
     std::copy(s.ParamValues(), s.ParamValues() + kParamValueCount, g_host->defaultParams);
-    g_host->composite = &MakeComposite(s);
+    for (size_t i = 0; i < std::size(kComposites); ++i)
+        g_host->composites[i] = &MakeComposite(s, kComposites[i].width, kComposites[i].height);
     return 0;
 }
 
@@ -522,7 +553,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t objectsBefore = s.LiveObjectCount();
     EditOutcome outcome = EditOutcome::Open;
     {
-        EditSession session(plugin, setup & 8 ? nullptr : g_host->composite, nullptr, std::nullopt);
+        Offscreen* composite = setup & 8 ? nullptr : g_host->composites[(setup >> 5) & 3];
+        EditSession session(plugin, composite, nullptr, std::nullopt);
         if (!session.Open(flags))
             Fail("the dialog did not open");
         Run run(in, session);
