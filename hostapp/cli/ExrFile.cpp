@@ -38,13 +38,15 @@ Imf::Compression LibraryCompression(ExrOptions::Compression c)
 
 // One chunk of rows as interleaved RGBA of the file's type.
 template <class T>
-void WriteRows(Imf::OutputFile& file, const Offscreen& image)
+bool WriteRows(Imf::OutputFile& file, const Offscreen& image, const PngWriteControl& control)
 {
     const int width = image.Width();
     const double max = image.ChannelMax();
     std::vector<T> rows(size_t(width) * kRowsPerChunk * 4);
     const size_t xStride = 4 * sizeof(T), yStride = size_t(width) * xStride;
     for (int top = 0; top < image.Height(); top += kRowsPerChunk) {
+        if (control.keepGoing && !control.keepGoing())
+            return false;
         const int count = std::min(kRowsPerChunk, image.Height() - top);
         for (int y = 0; y < count; ++y) {
             T* out = rows.data() + size_t(y) * width * 4;
@@ -66,13 +68,18 @@ void WriteRows(Imf::OutputFile& file, const Offscreen& image)
         file.setFrameBuffer(frame);
         file.writePixels(count);
     }
+    return true;
 }
 
 }  // namespace
 
-void WriteExr(const fs::path& path, const Offscreen& image, const ExrOptions& options)
+bool WriteExr(const fs::path& path, const Offscreen& image, const ExrOptions& options,
+              const PngWriteControl& control)
 {
     TempFile temp(path);
+    if (control.tempCreated)
+        control.tempCreated(temp.Path());
+    bool complete = false;
     try {
         Imf::Header header(image.Width(), image.Height());
         header.compression() = LibraryCompression(options.compression);
@@ -83,14 +90,14 @@ void WriteExr(const fs::path& path, const Offscreen& image, const ExrOptions& op
         header.insert("alphaAssociation", Imf::StringAttribute("unassociated: RGB is not multiplied by A"));
         header.insert("software", Imf::StringAttribute("epihost"));
         Imf::OutputFile file(temp.Path().c_str(), header);
-        if (type == Imf::HALF)
-            WriteRows<half>(file, image);
-        else
-            WriteRows<float>(file, image);
+        complete = type == Imf::HALF ? WriteRows<half>(file, image, control) : WriteRows<float>(file, image, control);
     } catch (const std::exception& e) {
         throw std::runtime_error(path.string() + ": cannot write OpenEXR: " + e.what());
     }
+    if (!complete || (control.keepGoing && !control.keepGoing()))
+        return false;
     temp.Commit();
+    return true;
 }
 
 PngImage ReadExr(const fs::path& path)

@@ -9,8 +9,11 @@
 
 namespace epihost::cli {
 
-// Throws std::runtime_error; the target is untouched on failure.
-void WriteExr(const std::filesystem::path& path, const Offscreen& image, const ExrOptions& options);
+// Throws std::runtime_error; the target is untouched on failure. Of the
+// control, keepGoing is asked between chunks of rows and tempCreated told
+// the temporary file, as WritePng does; false: stopped, no file left.
+bool WriteExr(const std::filesystem::path& path, const Offscreen& image, const ExrOptions& options,
+              const PngWriteControl& control = {});
 PngImage ReadExr(const std::filesystem::path& path);
 
 }  // namespace epihost::cli

@@ -7,6 +7,7 @@
 
 #include "ExitCodes.h"
 #include "FrameReport.h"
+#include "ImageFormat.h"
 #include "Interrupts.h"
 #include "TempFile.h"
 
@@ -56,6 +57,9 @@ int FrameWorker::Serve(WorkerChannel& channel)
             break;
         case kWriteSegments:
             status = WriteSegments(channel, WriteSegmentsCommand::From(command));
+            break;
+        case kWriteFrame:
+            status = WriteFrame(channel, WriteFrameCommand::From(command));
             break;
         default:
             channel.Send(FailedReport{command.frame, "the parent sent an unknown command"}.ToWire());
@@ -146,6 +150,32 @@ int FrameWorker::WriteSegments(WorkerChannel& channel, const WriteSegmentsComman
         return kExitFailure;
     }
     return channel.Send(SegmentsWrittenReport{finish, command.frame, command.end, start, NowMs(), CpuMs() - cpuStart}.ToWire())
+               ? kExitOk
+               : kExitInterrupted;
+}
+
+int FrameWorker::WriteFrame(WorkerChannel& channel, const WriteFrameCommand& command)
+{
+    const double start = NowMs(), cpuStart = CpuMs();
+    // The parent learns of the temporary file before a byte is in it: it
+    // removes the file should this process die.
+    bool told = true;
+    PngWriteControl control;
+    control.tempCreated = [&](const std::filesystem::path& temp) {
+        told = channel.Send(WritingReport{command.frame, temp.string()}.ToWire());
+    };
+    control.keepGoing = [&told] { return told && !InterruptGuard::Interrupted(); };
+    bool written = false;
+    try {
+        written = WriteImageFile(m_job.pattern.PathFor(command.frame), *m_slots.at(size_t(command.slot)).image,
+                                 m_job.depth, m_job.exr, control);
+    } catch (const std::exception& e) {
+        channel.Send(FailedReport{command.frame, e.what()}.ToWire());
+        return kExitFailure;
+    }
+    if (!written)
+        return kExitInterrupted;
+    return channel.Send(SegmentsWrittenReport{true, command.frame, 0, start, NowMs(), CpuMs() - cpuStart}.ToWire())
                ? kExitOk
                : kExitInterrupted;
 }

@@ -1,7 +1,7 @@
 // The worker side of a render in workers: it renders bands of frames into
 // the shared images, compresses their PNG segments into the shared buffers
-// and appends finished segments to the frame's file, one command at a time
-// as the parent sends them.
+// and appends finished segments to the frame's file, or writes an EXR or
+// TIFF frame whole, one command at a time as the parent sends them.
 #pragma once
 
 #include <string>
@@ -31,6 +31,7 @@ private:
     int RenderBand(WorkerChannel& channel, const RenderBandCommand& command);
     int CompressSegment(WorkerChannel& channel, const CompressSegmentCommand& command);
     int WriteSegments(WorkerChannel& channel, const WriteSegmentsCommand& command);
+    int WriteFrame(WorkerChannel& channel, const WriteFrameCommand& command);
     // Appends the command's segments to the open file; false when interrupted.
     bool AppendSegments(FILE* file, const WriteSegmentsCommand& command);
 

@@ -80,16 +80,8 @@ bool WriteImageFile(const fs::path& path, const Offscreen& image, int bitDepth, 
                     const PngWriteControl& control)
 {
     switch (ImageFormatOf(path, "--out")) {
-    case ImageFormat::Exr:
-        if (control.keepGoing && !control.keepGoing())
-            return false;
-        WriteExr(path, image, exr);
-        return true;
-    case ImageFormat::Tiff:
-        if (control.keepGoing && !control.keepGoing())
-            return false;
-        WriteTiff(path, image, bitDepth);
-        return true;
+    case ImageFormat::Exr: return WriteExr(path, image, exr, control);
+    case ImageFormat::Tiff: return WriteTiff(path, image, bitDepth, control);
     case ImageFormat::Png: break;
     }
     return WritePng(path, image, bitDepth, control);

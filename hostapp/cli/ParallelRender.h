@@ -5,7 +5,8 @@
 // of shared memory that its band workers render into. Once its bands are
 // done, its PNG segments are compressed by any workers into buffers of
 // shared memory, and one worker at a time appends the finished ones to the
-// file in order. The parent only hands out work, sums progress and prints
+// file in order; an EXR or TIFF frame is written whole by one worker, so
+// that several frames are written at once. The parent only hands out work, sums progress and prints
 // (Scheduler); the workers do the rest (FrameWorker).
 #pragma once
 

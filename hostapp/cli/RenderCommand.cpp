@@ -269,12 +269,9 @@ int RunRender(const RenderOptions& o)
     const WorkPlan plan = PlanWork(job, o.jobs > 0 ? o.jobs : AvailableCpus());
     if (job.stats)
         std::fprintf(stderr, "%s\n", PlanLine(plan).c_str());
-    // Workers write PNG in parallel segments; EXR and TIFF frames are written
-    // whole, here.
     FrameReporter reporter(job, progress);
-    const int status = plan.workers > 1 && job.format == ImageFormat::Png
-                           ? RenderInWorkers(host, job, plan, progress, reporter)
-                           : RenderHere(host, job, progress, reporter);
+    const int status = plan.workers > 1 ? RenderInWorkers(host, job, plan, progress, reporter)
+                                        : RenderHere(host, job, progress, reporter);
     reporter.Summary(NowMs() - start);
     return status;
 }

@@ -179,7 +179,8 @@ void Scheduler::OnSegmentDone(int worker, const SegmentDoneReport& r)
 void Scheduler::OnSegmentsWritten(int worker, const SegmentsWrittenReport& r)
 {
     FrameState& f = Frame(r.frame);
-    f.writeMs += r.endMs - r.startMs;
+    // EXR and TIFF libraries write as they encode: all of it is encoding.
+    (m_job.format == ImageFormat::Png ? f.writeMs : f.encodeMs) += r.endMs - r.startMs;
     f.encodeCpuMs += r.cpuMs;
     f.writeBusy = false;
     m_workers[size_t(worker)].units.pop_front();
@@ -273,6 +274,18 @@ bool Scheduler::Assign(int worker)
 bool Scheduler::AssignEncoding(int worker)
 {
     WorkerState& w = m_workers[size_t(worker)];
+    if (m_job.format != ImageFormat::Png) {
+        for (const int frame : m_encoding) {
+            FrameState& f = Frame(frame);
+            if (f.writeBusy)
+                continue;
+            f.writeBusy = true;
+            w.units.push_back({WorkerState::Task::Encode, frame, 0});
+            m_pool->Send(worker, WriteFrameCommand{frame, f.slot}.ToWire());
+            return true;
+        }
+        return false;
+    }
     const int count = m_layout.SegmentCount();
     for (const int frame : m_encoding) {
         FrameState& f = Frame(frame);

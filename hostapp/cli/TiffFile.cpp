@@ -37,10 +37,12 @@ void InstallHandlers()
 
 }  // namespace
 
-void WriteTiff(const fs::path& path, const Offscreen& image, int bitDepth)
+bool WriteTiff(const fs::path& path, const Offscreen& image, int bitDepth, const PngWriteControl& control)
 {
     InstallHandlers();
     TempFile temp(path);
+    if (control.tempCreated)
+        control.tempCreated(temp.Path());
     TiffHandle tiff(TIFFOpen(temp.Path().c_str(), "w"));
     if (!tiff)
         throw std::runtime_error(path.string() + ": cannot write TIFF: " + t_lastError);
@@ -60,6 +62,8 @@ void WriteTiff(const fs::path& path, const Offscreen& image, int bitDepth)
     const int outMax = bitDepth == 16 ? 65535 : 255;
     std::vector<uint8_t> row(size_t(image.Width()) * 4 * (bitDepth / 8));
     for (int y = 0; y < image.Height(); ++y) {
+        if (control.keepGoing && !control.keepGoing())
+            return false;
         for (int x = 0; x < image.Width(); ++x) {
             const Pixel p = ConvertPixel(image.Get(x, y), image.ChannelMax(), outMax);
             const uint16_t v[4] = {p.r, p.g, p.b, p.a};
@@ -76,7 +80,10 @@ void WriteTiff(const fs::path& path, const Offscreen& image, int bitDepth)
     if (!TIFFFlush(tiff.get()))
         throw std::runtime_error(path.string() + ": cannot write TIFF: " + t_lastError);
     tiff.reset();
+    if (control.keepGoing && !control.keepGoing())
+        return false;
     temp.Commit();
+    return true;
 }
 
 PngImage ReadTiff(const fs::path& path)

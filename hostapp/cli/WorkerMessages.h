@@ -16,6 +16,7 @@ enum MessageKind : uint32_t {
     kRenderBand = 1,
     kCompressSegment,
     kWriteSegments,
+    kWriteFrame,
     // worker to parent
     kBegin,
     kStep,
@@ -64,6 +65,14 @@ struct WriteSegmentsCommand {
     std::string tempPath;
     WorkerMessage ToWire() const { return Wire(kWriteSegments, frame, first, slot, end, 0, 0, tempPath); }
     static WriteSegmentsCommand From(const WorkerMessage& m) { return {m.frame, m.slot, m.band, m.value, m.text}; }
+};
+
+// Writes the whole frame from its slot, in a format with no segments of its
+// own (EXR, TIFF); reported as Writing, then Written.
+struct WriteFrameCommand {
+    int frame, slot;
+    WorkerMessage ToWire() const { return Wire(kWriteFrame, frame, 0, slot); }
+    static WriteFrameCommand From(const WorkerMessage& m) { return {m.frame, m.slot}; }
 };
 
 // The plug-in began its progress display for a band.

@@ -13,9 +13,11 @@
 #include <sstream>
 #include <thread>
 
+#include "ImageFormat.h"
 #include "PngFile.h"
 #include "RunProgram.h"
 
+using epihost::cli::ReadImageFile;
 using epihost::cli::ReadPng;
 namespace fs = std::filesystem;
 
@@ -112,6 +114,21 @@ TEST(CliJobs, WorkersWriteTheFilesOfOneProcess)
          {"--width", "75", "--height", "333", "--depth", "16", "--frames", "0-2", "--param", "time=0@0,90@2",
           "--png-level", "fast"},
          "tall_%d.png", 75, 333, {0, 1, 2}, "jobs: 3 workers, 8 bands per frame, 3 frames in memory"},
+        // EXR and TIFF frames are written whole, each by one worker, once
+        // all its bands are in.
+        {"an EXR sequence from 8-bit frames, half, zip",
+         {"--width", "64", "--height", "90", "--frames", "0-4", "--param", "time=0@0,120@4"},
+         "e_%02d.exr", 64, 90, {0, 1, 2, 3, 4}, "jobs: 3 workers, 2 bands per frame, 4 frames in memory"},
+        {"an EXR sequence from 16-bit frames, float",
+         {"--width", "70", "--height", "130", "--depth", "16", "--frames", "0-3", "--param", "time=0@0,90@3",
+          "--exr-type", "float", "--set", "fractal-type=turbulence"},
+         "f_%d.exr", 70, 130, {0, 1, 2, 3}, "jobs: 3 workers, 3 bands per frame, 4 frames in memory"},
+        {"an 8-bit TIFF sequence",
+         {"--width", "80", "--height", "121", "--frames", "0-2", "--param", "offset-x=0@0,40@2", "--set", "rotate=30"},
+         "t_%d.tif", 80, 121, {0, 1, 2}, "jobs: 3 workers, 3 bands per frame, 3 frames in memory"},
+        {"one 16-bit TIFF frame in uneven bands",
+         {"--width", "100", "--height", "203", "--depth", "16", "--set", "perspective=on"},
+         "one.tiff", 100, 203, {0}, "jobs: 3 workers, 5 bands per frame, 1 frame in memory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,6 +152,19 @@ TEST(CliJobs, WorkersWriteTheFilesOfOneProcess)
         }
         EXPECT_EQ(PlanLine(runs[0].err), "jobs: 1 (this process)");
         EXPECT_EQ(PlanLine(runs[1].err), c.plan);
+        // Only frames rendered in bands by workers have their bands counted.
+        const bool inBands = c.plan.find(" 1 band ") == std::string::npos;
+        // EXR and TIFF libraries write as they encode: no separate write time.
+        const bool png = fs::path(c.out).extension() == ".png";
+        for (const ProgramResult& run : runs)
+            for (const std::string& line : Lines(run.err)) {
+                if (line.rfind("frame ", 0) != 0)
+                    continue;
+                if (inBands && &run == &runs[1])
+                    EXPECT_NE(line.find(" bands: "), std::string::npos) << line;
+                if (!png)
+                    EXPECT_NE(line.find(" write-ms: 0.0"), std::string::npos) << line;
+            }
         // Paths in frame order on stdout, whoever finished first.
         std::string expectedOut;
         for (const int frame : c.frames) {
@@ -190,6 +220,14 @@ TEST(CliJobs, AFailingOrDyingWorkerFailsTheRender)
          {"--jobs", "3", "--height", "203", "--param", "time=4"},
          "one.png", "one.png",
          {"was killed by signal 9", "while rendering frame 0 (rows ", "one.png was not written"}},
+        {"a worker's EXR frame fails",
+         {"--jobs", "3", "--height", "32", "--frames", "0-5", "--param", "time=0@0,0@2,1@3,0@4"},
+         "f_%d.exr", "f_3.exr",
+         {"the plug-in failed to render frame 3 (rows 0-31, result 0x6001138E)", "f_3.exr was not written"}},
+        {"a worker dies on a band of a TIFF frame",
+         {"--jobs", "3", "--height", "203", "--param", "time=4"},
+         "one.tif", "one.tif",
+         {"was killed by signal 9", "while rendering frame 0 (rows ", "one.tif was not written"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,10 +244,63 @@ TEST(CliJobs, AFailingOrDyingWorkerFailsTheRender)
         for (const auto& e : fs::directory_iterator(out)) {
             const std::string name = e.path().filename().string();
             EXPECT_NE(name[0], '.') << name;
-            EXPECT_NO_THROW(ReadPng(e.path())) << name;
+            EXPECT_NO_THROW(ReadImageFile(e.path())) << name;
             EXPECT_NE(r.out.find(e.path().string() + "\n"), std::string::npos) << name;
         }
         fs::remove_all(out);
+    }
+}
+
+// Whether the message names the frame: by its path, or in a range of frames
+// not started ("frames 4-9 were not started", "frame 9 was not started").
+bool NamesFrame(const std::string& message, const std::string& path, int frame)
+{
+    if (message.find(path + " was not written") != std::string::npos ||
+        message.find(path + ", ") != std::string::npos || message.find(path + " were not written") != std::string::npos)
+        return true;
+    int first = -1, last = -1;
+    for (size_t pos = message.find("frame"); pos != std::string::npos; pos = message.find("frame", pos + 1)) {
+        if (std::sscanf(message.c_str() + pos, "frames %d-%d were not started", &first, &last) == 2 &&
+            first <= frame && frame <= last)
+            return true;
+        if (std::sscanf(message.c_str() + pos, "frame %d was not started", &first) == 1 && first == frame)
+            return true;
+    }
+    return false;
+}
+
+// A frame whose file cannot be made (its name is taken by a directory) fails
+// the render in the worker that writes it; the message names every frame
+// that is not on stdout, and the frames on stdout are complete files.
+TEST(CliJobs, AnUnwritableFrameNamesEveryFrameNotWritten)
+{
+    for (const char* pattern : {"u_%d.exr", "u_%d.tif"}) {
+        SCOPED_TRACE(pattern);
+        ScratchDir dir;
+        char blocked[32];
+        std::snprintf(blocked, sizeof blocked, pattern, 2);
+        fs::create_directories(dir / blocked);
+        const ProgramResult r = Render({"--jobs", "3", "--width", "48", "--height", "90", "--frames", "0-9", "--out",
+                                        (dir / pattern).string()});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("cannot write " + (dir / blocked).string() + ": it is not a regular file"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find((dir / blocked).string() + " was not written"), std::string::npos) << r.err;
+        for (int frame = 0; frame <= 9; ++frame) {
+            char name[32];
+            std::snprintf(name, sizeof name, pattern, frame);
+            const std::string path = (dir / name).string();
+            if (r.out.find(path + "\n") != std::string::npos) {
+                EXPECT_NO_THROW(ReadImageFile(path)) << path;
+                EXPECT_FALSE(NamesFrame(r.err, path, frame)) << path << " in: " << r.err;
+            } else {
+                EXPECT_TRUE(NamesFrame(r.err, path, frame)) << path << " in: " << r.err;
+                EXPECT_TRUE(frame == 2 || !fs::exists(path)) << path;
+            }
+        }
+        for (const auto& e : fs::directory_iterator(dir.Path()))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
     }
 }
 
@@ -261,6 +352,10 @@ TEST(CliJobs, ASignalStopsEveryWorkerAndLeavesNoFile)
          {"--width", "2000", "--height", "2000", "--frames", "0-3", "--set", "complexity=10", "--out", "s_%d.png"}},
         {"SIGTERM during a large Fractal Noise frame", SIGTERM, FN_BUNDLE_DIR,
          {"--width", "4000", "--height", "4000", "--set", "complexity=10", "--out", "big.png"}},
+        {"Ctrl-C during an EXR sequence", SIGINT, FN_BUNDLE_DIR,
+         {"--width", "2000", "--height", "2000", "--frames", "0-5", "--depth", "16", "--out", "s_%d.exr"}},
+        {"SIGTERM during a TIFF sequence", SIGTERM, FN_BUNDLE_DIR,
+         {"--width", "2000", "--height", "2000", "--frames", "0-5", "--depth", "16", "--out", "s_%d.tif"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,20 +390,23 @@ TEST(CliJobs, StoppingWhileWritingLeavesNoTemporaryFile)
         bool killWorkers;  // else Ctrl-C to epihost
         int status;
         const char* message;
+        const char* out;
     } cases[] = {
         // Nothing to render, and a large 16-bit file to write. As the
         // kernel's out-of-memory killer would.
-        {"every worker killed", failing, true, 1, "was killed by signal 9"},
+        {"every worker killed", failing, true, 1, "was killed by signal 9", "w.png"},
         // Noise compresses slowly enough that the file is still being
         // appended to when the signal lands.
-        {"Ctrl-C", FN_BUNDLE_DIR, false, 130, "interrupted: "},
+        {"Ctrl-C", FN_BUNDLE_DIR, false, 130, "interrupted: ", "w.png"},
+        {"every worker killed while one writes an EXR", failing, true, 1, "was killed by signal 9", "w.exr"},
+        {"Ctrl-C while a worker writes a TIFF", FN_BUNDLE_DIR, false, 130, "interrupted: ", "w.tif"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         const fs::path out = dir / "out";
         fs::create_directories(out);
-        const std::string target = (out / "w.png").string();
+        const std::string target = (out / c.out).string();
         RunningProgram p({EPIHOST_EXE, "render", "--bundle", c.bundle, "--progress", "never", "--jobs", "2",
                           "--width", "4000", "--height", "4000", "--depth", "16", "--out", target});
         ASSERT_EQ(WaitForWorkers(p.Pid(), 2).size(), 2u);
