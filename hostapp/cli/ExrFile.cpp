@@ -38,7 +38,7 @@ Imf::Compression LibraryCompression(ExrOptions::Compression c)
 
 // One chunk of rows as interleaved RGBA of the file's type.
 template <class T>
-bool WriteRows(Imf::OutputFile& file, const Offscreen& image, const PngWriteControl& control)
+bool WriteRows(Imf::OutputFile& file, const Offscreen& image, const ImageWriteControl& control)
 {
     const int width = image.Width();
     const double max = image.ChannelMax();
@@ -74,7 +74,7 @@ bool WriteRows(Imf::OutputFile& file, const Offscreen& image, const PngWriteCont
 }  // namespace
 
 bool WriteExr(const fs::path& path, const Offscreen& image, const ExrOptions& options,
-              const PngWriteControl& control)
+              const ImageWriteControl& control)
 {
     TempFile temp(path);
     if (control.tempCreated)

@@ -13,7 +13,7 @@ namespace epihost::cli {
 // control, keepGoing is asked between chunks of rows and tempCreated told
 // the temporary file, as WritePng does; false: stopped, no file left.
 bool WriteExr(const std::filesystem::path& path, const Offscreen& image, const ExrOptions& options,
-              const PngWriteControl& control = {});
+              const ImageWriteControl& control = {});
 PngImage ReadExr(const std::filesystem::path& path);
 
 }  // namespace epihost::cli

@@ -160,7 +160,7 @@ int FrameWorker::WriteFrame(WorkerChannel& channel, const WriteFrameCommand& com
     // The parent learns of the temporary file before a byte is in it: it
     // removes the file should this process die.
     bool told = true;
-    PngWriteControl control;
+    ImageWriteControl control;
     control.tempCreated = [&](const std::filesystem::path& temp) {
         told = channel.Send(WritingReport{command.frame, temp.string()}.ToWire());
     };

@@ -77,7 +77,7 @@ PngImage ReadImageFile(const fs::path& path)
 }
 
 bool WriteImageFile(const fs::path& path, const Offscreen& image, int bitDepth, const ExrOptions& exr,
-                    const PngWriteControl& control)
+                    const ImageWriteControl& control)
 {
     switch (ImageFormatOf(path, "--out")) {
     case ImageFormat::Exr: return WriteExr(path, image, exr, control);

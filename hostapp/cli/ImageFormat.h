@@ -32,6 +32,6 @@ PngImage ReadImageFile(const std::filesystem::path& path);
 // Writes the frame in the format its extension names; bitDepth 8 or 16 is
 // the PNG's and TIFF's channel width. A file appears only complete.
 bool WriteImageFile(const std::filesystem::path& path, const Offscreen& image, int bitDepth,
-                    const ExrOptions& exr = {}, const PngWriteControl& control = {});
+                    const ExrOptions& exr = {}, const ImageWriteControl& control = {});
 
 }  // namespace epihost::cli

@@ -258,7 +258,7 @@ void LoadIntoOffscreen(const PngImage& png, Offscreen& image, int top, int botto
     }
 }
 
-bool WritePng(const fs::path& path, const Offscreen& image, int bitDepth, const PngWriteControl& control)
+bool WritePng(const fs::path& path, const Offscreen& image, int bitDepth, const ImageWriteControl& control)
 {
     TempFile temp(path);
     if (control.tempCreated)

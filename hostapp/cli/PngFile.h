@@ -49,15 +49,18 @@ void ReadPngInto(FILE* file, uint64_t fileSize, const std::string& name,
 void LoadIntoOffscreen(const PngImage& png, Offscreen& image);
 void LoadIntoOffscreen(const PngImage& png, Offscreen& image, int top, int bottom);
 
-struct PngWriteControl {
-    // Asked before every segment of rows: when it says no, the temporary file is removed
-    // and WritePng returns false, leaving no file behind.
+// How a file of any format is written: the stop check and the temporary file
+// for all of them, the level and the write time for PNG.
+struct ImageWriteControl {
+    // Asked before every part written (a PNG segment, EXR chunk, TIFF row):
+    // when it says no, the temporary file is removed and the writer returns
+    // false, leaving no file behind.
     std::function<bool()> keepGoing;
     // Told the temporary file's path before anything is written to it, so
     // that whoever watches this process can remove it should it die.
     std::function<void(const std::filesystem::path&)> tempCreated;
     PngLevel level = PngLevel::Default;
-    // When set, the milliseconds spent handing bytes to the file and
+    // When set, the milliseconds spent handing PNG bytes to the file and
     // committing it are added to it.
     double* writeMs = nullptr;
 };
@@ -67,7 +70,7 @@ struct PngWriteControl {
 // compressed segment. Throws
 // std::runtime_error when the file cannot be written.
 bool WritePng(const std::filesystem::path& path, const Offscreen& image, int bitDepth,
-              const PngWriteControl& control = {});
+              const ImageWriteControl& control = {});
 
 // Writes text the same way (temporary file, then rename).
 void WriteTextFile(const std::filesystem::path& path, const std::string& text);

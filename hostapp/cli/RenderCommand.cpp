@@ -118,7 +118,7 @@ int RenderHere(PluginHost& host, const RenderJob& job, TerminalProgress& progres
             throw CliError(kExitFailure,
                            FrameReporter::RenderFailure(frame, result) + "; " + reporter.NotWritten(frame));
         bool written = false;
-        PngWriteControl control;
+        ImageWriteControl control;
         control.level = job.pngLevel;
         control.keepGoing = [] { return !InterruptGuard::Interrupted(); };
         double writeMs = 0;

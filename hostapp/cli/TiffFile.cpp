@@ -37,7 +37,7 @@ void InstallHandlers()
 
 }  // namespace
 
-bool WriteTiff(const fs::path& path, const Offscreen& image, int bitDepth, const PngWriteControl& control)
+bool WriteTiff(const fs::path& path, const Offscreen& image, int bitDepth, const ImageWriteControl& control)
 {
     InstallHandlers();
     TempFile temp(path);

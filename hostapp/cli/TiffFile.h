@@ -10,7 +10,7 @@ namespace epihost::cli {
 // Throws std::runtime_error; the target is untouched on failure. The
 // control is used as WriteExr uses it, keepGoing asked between rows.
 bool WriteTiff(const std::filesystem::path& path, const Offscreen& image, int bitDepth,
-               const PngWriteControl& control = {});
+               const ImageWriteControl& control = {});
 PngImage ReadTiff(const std::filesystem::path& path);
 
 }  // namespace epihost::cli

@@ -125,7 +125,7 @@ std::vector<uint16_t> Expected(const Offscreen& image, int bitDepth)
 std::string Written(const Offscreen& image, int bitDepth, const ScratchDir& dir, PngLevel level = PngLevel::Default)
 {
     const fs::path path = dir / "out.png";
-    PngWriteControl control;
+    ImageWriteControl control;
     control.level = level;
     EXPECT_TRUE(WritePng(path, image, bitDepth, control));
     return ReadFile(path);
@@ -346,7 +346,7 @@ TEST(PngWriter, AStoppedWriteLeavesNoFile)
     ASSERT_TRUE(image.Allocate(20, 100, 32, 72, nullptr));
     for (const int stopAfter : {0, 2, 4}) {
         int asked = 0;
-        PngWriteControl control;
+        ImageWriteControl control;
         control.keepGoing = [&] { return asked++ < stopAfter; };
         EXPECT_FALSE(WritePng(dir / "stopped.png", image, 8, control)) << stopAfter;
         EXPECT_TRUE(dir.Files().empty()) << stopAfter;
